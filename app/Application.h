@@ -1,0 +1,42 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "app/StartupMode.h"
+
+// What each mode runs once start-up has selected it. An entry left empty means that mode
+// is not part of this build; choosing it ends the process with kExitModeUnavailable.
+struct ModeEntryPoints {
+    // Prepares the desktop toolkit for the modes that show windows; false when no display.
+    std::function<bool()> prepareGui;
+    // Normal mode: the launcher window. Returns the process exit code.
+    std::function<int()> runLauncher;
+    // Game-host mode, with the launcher's embedding window and the game address.
+    std::function<int(const GameHostArgs&)> runGameHost;
+    // Update hand-off, given the whole raw line ("-d <target>"). Returns only when the
+    // hand-off failed; start-up then goes on as if no switch had been given.
+    std::function<void(const std::string& rawLine)> applyHandOff;
+    // Uninstall confirmation (a line ending in "-u").
+    std::function<void()> runUninstallConfirmation;
+    // Uninstall proper, given the whole raw line ("-u <path>").
+    std::function<void(const std::string& rawLine)> runUninstallProper;
+};
+
+inline constexpr int kExitNoDisplay = 1;
+inline constexpr int kExitModeUnavailable = 69;
+
+// The application object: selects this process's mode from its raw command line and runs it.
+class CPortico_PxApp {
+public:
+    explicit CPortico_PxApp(ModeEntryPoints entryPoints) : m_entry(std::move(entryPoints)) {}
+
+    // Runs the mode that rawLine selects and returns the process exit code.
+    int Run(const std::string& rawLine);
+
+private:
+    bool PrepareGui();
+    int RunGameHostParse(const std::string& rawLine);
+
+    ModeEntryPoints m_entry;
+};

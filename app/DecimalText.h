@@ -1,0 +1,9 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+// Reads text as a base-10 signed integer the way the program's numeric texts are read:
+// leading white space skipped, an optional sign, digits up to the first non-digit; no
+// digits give 0. Values beyond the 32-bit range are clamped to it.
+std::int32_t ReadDecimalInt(std::string_view text);

@@ -1,0 +1,236 @@
+#include "platform/FileSystem.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+#include <vector>
+
+namespace platform {
+namespace {
+
+std::optional<struct stat> Stat(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        return std::nullopt;
+    }
+    return st;
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// A temporary file beside path, for an atomic replacement.
+struct TemporarySibling {
+    std::string name;
+    UniqueFd fd;
+};
+
+std::optional<TemporarySibling> MakeTemporarySibling(const std::string& path) {
+    std::string pattern = path + ".XXXXXX";
+    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    return TemporarySibling{pattern, UniqueFd(fd)};
+}
+
+// Flushes, closes and renames the temporary file onto path; removes it on any failure.
+bool CommitTemporary(TemporarySibling& temp, const std::string& path, mode_t mode) {
+    const bool ok = ::fchmod(temp.fd.Get(), mode) == 0 && ::fsync(temp.fd.Get()) == 0 &&
+                    temp.fd.Close() && ::rename(temp.name.c_str(), path.c_str()) == 0;
+    if (!ok) {
+        ::unlink(temp.name.c_str());
+    }
+    return ok;
+}
+
+}  // namespace
+
+bool PathExists(const std::string& path) { return Stat(path).has_value(); }
+
+bool IsDirectory(const std::string& path) {
+    const auto st = Stat(path);
+    return st && S_ISDIR(st->st_mode);
+}
+
+bool IsRegularFile(const std::string& path) {
+    const auto st = Stat(path);
+    return st && S_ISREG(st->st_mode);
+}
+
+bool MakeFolder(const std::string& path) { return ::mkdir(path.c_str(), 0777) == 0; }
+
+bool DeleteFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
+bool CopyFileReplacing(const std::string& source, const std::string& target) {
+    UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat st {};
+    if (!in || ::fstat(in.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        return false;
+    }
+    auto temp = MakeTemporarySibling(target);
+    if (!temp) {
+        return false;
+    }
+    std::vector<char> buffer(64 * 1024);
+    for (;;) {
+        const ssize_t n = ::read(in.Get(), buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0 || !WriteAll(temp->fd.Get(), {buffer.data(), static_cast<std::size_t>(n)})) {
+            ::unlink(temp->name.c_str());
+            return false;
+        }
+        if (n == 0) {
+            break;
+        }
+    }
+    return CommitTemporary(*temp, target, st.st_mode & 07777);
+}
+
+std::optional<std::vector<std::string>> ListFolder(const std::string& path) {
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(path.c_str()), &::closedir);
+    if (!dir) {
+        return std::nullopt;
+    }
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") {
+            names.emplace_back(name);
+        }
+    }
+    return names;
+}
+
+bool ReadFileInChunks(const std::string& path,
+                      const std::function<void(const char*, std::size_t)>& consume) {
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd) {
+        return false;
+    }
+    std::vector<char> buffer(256 * 1024);
+    for (;;) {
+        const ssize_t n = ::read(fd.Get(), buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            return false;
+        }
+        if (n == 0) {
+            return true;
+        }
+        consume(buffer.data(), static_cast<std::size_t>(n));
+    }
+}
+
+ReadLimitedResult ReadFileLimited(const std::string& path, std::size_t maxBytes) {
+    // O_NONBLOCK keeps open() from waiting for a writer when the path is a FIFO.
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (!fd) {
+        return {errno == ENOENT || errno == ENOTDIR ? ReadLimitedStatus::Missing
+                                                    : ReadLimitedStatus::Failed,
+                {}};
+    }
+    struct stat st {};
+    if (::fstat(fd.Get(), &st) != 0) {
+        return {ReadLimitedStatus::Failed, {}};
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return {ReadLimitedStatus::NotRegular, {}};
+    }
+    if (static_cast<std::size_t>(st.st_size) > maxBytes) {
+        return {ReadLimitedStatus::TooLarge, {}};
+    }
+    std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::read(fd.Get(), bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            return {ReadLimitedStatus::Failed, {}};
+        }
+        if (n == 0) {
+            break;  // the file shrank while being read
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    bytes.resize(done);
+    return {ReadLimitedStatus::Ok, std::move(bytes)};
+}
+
+bool ReplaceFileContents(const std::string& path, std::string_view bytes, mode_t newMode) {
+    mode_t mode = 0;
+    if (const auto st = Stat(path)) {
+        mode = st->st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = newMode & ~mask;
+    }
+    auto temp = MakeTemporarySibling(path);
+    if (!temp) {
+        return false;
+    }
+    if (!WriteAll(temp->fd.Get(), bytes)) {
+        ::unlink(temp->name.c_str());
+        return false;
+    }
+    return CommitTemporary(*temp, path, mode);
+}
+
+bool AppendToFile(const std::string& path, std::string_view bytes) {
+    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666));
+    if (!fd) {
+        return false;
+    }
+    // One write() call: with O_APPEND the kernel places it whole at the end of the file.
+    const ssize_t n = ::write(fd.Get(), bytes.data(), bytes.size());
+    return n == static_cast<ssize_t>(bytes.size()) && fd.Close();
+}
+
+UniqueFd CreateOutputFile(const std::string& path, bool readOnly) {
+    if (const auto st = Stat(path); st && S_ISREG(st->st_mode) &&
+                                    (st->st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+        errno = EACCES;
+        return UniqueFd();
+    }
+    return UniqueFd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY,
+                           readOnly ? 0444 : 0666));
+}
+
+bool SetFileTimes(int fd, std::time_t accessTime, std::time_t modificationTime) {
+    const timespec times[2] = {{accessTime, 0}, {modificationTime, 0}};
+    return ::futimens(fd, times) == 0;
+}
+
+std::string FileNameOf(std::string_view path) {
+    const auto slash = path.rfind('/');
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+std::string FolderOf(std::string_view path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash));
+}
+
+}  // namespace platform

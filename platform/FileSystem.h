@@ -1,0 +1,70 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <ctime>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/UniqueFd.h"
+
+namespace platform {
+
+bool PathExists(const std::string& path);
+bool IsDirectory(const std::string& path);
+bool IsRegularFile(const std::string& path);
+
+// Creates one folder level (parents must exist). True when it was made.
+bool MakeFolder(const std::string& path);
+
+// Removes one file (not a folder). True when it was removed.
+bool DeleteFile(const std::string& path);
+
+// Copies source over target, replacing it. The target is written under a temporary name
+// in its own folder, flushed and then renamed into place, so a crash leaves either the old
+// or the new file; the target gets the source's permission bits.
+bool CopyFileReplacing(const std::string& source, const std::string& target);
+
+// The names in a folder other than "." and "..", or nothing when it cannot be listed.
+std::optional<std::vector<std::string>> ListFolder(const std::string& path);
+
+// Calls consume with successive pieces of the file's bytes. False when the file cannot be
+// opened or read; consume has then seen only part of it.
+bool ReadFileInChunks(const std::string& path,
+                      const std::function<void(const char* data, std::size_t size)>& consume);
+
+enum class ReadLimitedStatus { Ok, Missing, NotRegular, TooLarge, Failed };
+struct ReadLimitedResult {
+    ReadLimitedStatus status;
+    std::string bytes;
+};
+// Reads a whole regular file of at most maxBytes. Never blocks on a FIFO or device and
+// never reads more than maxBytes of anything.
+ReadLimitedResult ReadFileLimited(const std::string& path, std::size_t maxBytes);
+
+// Replaces the file's contents atomically (temporary file, fsync, rename). An existing
+// file keeps its permission bits; a new one gets newMode less the umask.
+bool ReplaceFileContents(const std::string& path, std::string_view bytes, mode_t newMode = 0666);
+
+// Appends bytes to an existing file in one write with O_APPEND, so that lines written by
+// several processes never interleave. The file is created when missing, its folder not.
+bool AppendToFile(const std::string& path, std::string_view bytes);
+
+// Opens path for writing, replacing an existing file. A new file gets mode 0444 when
+// readOnly, else 0666, less the umask. An existing file without any write bit counts as
+// read-only and is refused, whoever runs the program.
+UniqueFd CreateOutputFile(const std::string& path, bool readOnly);
+
+// Sets the access and modification times of an open file.
+bool SetFileTimes(int fd, std::time_t accessTime, std::time_t modificationTime);
+
+// The file name after the last "/" of path.
+std::string FileNameOf(std::string_view path);
+// path up to, not including, its last "/"; empty when there is none.
+std::string FolderOf(std::string_view path);
+
+}  // namespace platform

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <glib.h>
+
+#include <memory>
+
+namespace platform {
+
+struct GErrorDeleter {
+    void operator()(GError* error) const { g_error_free(error); }
+};
+struct GBytesDeleter {
+    void operator()(GBytes* bytes) const { g_bytes_unref(bytes); }
+};
+struct GFreeDeleter {
+    void operator()(void* p) const { g_free(p); }
+};
+struct GChecksumDeleter {
+    void operator()(GChecksum* checksum) const { g_checksum_free(checksum); }
+};
+
+using GErrorPtr = std::unique_ptr<GError, GErrorDeleter>;
+using GBytesPtr = std::unique_ptr<GBytes, GBytesDeleter>;
+using GCharPtr = std::unique_ptr<char, GFreeDeleter>;
+using GChecksumPtr = std::unique_ptr<GChecksum, GChecksumDeleter>;
+
+}  // namespace platform

@@ -1,0 +1,48 @@
+#include "platform/Process.h"
+
+#include <spawn.h>
+#include <unistd.h>
+
+#include <climits>
+#include <vector>
+
+extern char** environ;
+
+namespace platform {
+
+std::string RawCommandLine(int argc, const char* const* argv) {
+    std::string line;
+    for (int i = 0; i < argc; ++i) {
+        if (i > 0) {
+            line += ' ';
+        }
+        line += argv[i];
+    }
+    return line;
+}
+
+std::string GetRunningExecutablePath() {
+    std::vector<char> buffer(PATH_MAX);
+    for (;;) {
+        const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+        if (n < 0) {
+            return {};
+        }
+        if (static_cast<std::size_t>(n) < buffer.size()) {
+            return std::string(buffer.data(), static_cast<std::size_t>(n));
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+std::optional<pid_t> SpawnProcess(const std::string& executable, const std::string& rawLine) {
+    std::string argument = rawLine;
+    char* argv[] = {argument.data(), nullptr};
+    pid_t pid = 0;
+    if (::posix_spawn(&pid, executable.c_str(), nullptr, nullptr, argv, environ) != 0) {
+        return std::nullopt;
+    }
+    return pid;
+}
+
+}  // namespace platform

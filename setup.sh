@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Installs every Debian package that building, running and testing the launcher need.
+# Quick when everything is already there: apt is only asked about missing packages.
+set -euo pipefail
+
+packages=(
+  # build
+  cmake ninja-build g++ pkg-config binutils
+  libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev libglib2.0-dev libglib2.0-dev-bin
+  zlib1g-dev libminizip-dev libsodium-dev nlohmann-json3-dev
+  librsvg2-bin python3
+  # run time
+  glib-networking fonts-noto-cjk libgl1-mesa-dri
+  # tests: X server, window manager, tray, compositor, input and inspection tools,
+  # the tools that read our files, and HTTP servers
+  libgtest-dev googletest xvfb xauth openbox tint2 xcompmgr xdotool x11-utils imagemagick
+  desktop-file-utils zip unzip minisign nginx-light
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q '^install ok installed$'; then
+    missing+=("$p")
+  fi
+done
+
+if ((${#missing[@]} == 0)); then
+  echo "setup: all ${#packages[@]} packages present"
+  exit 0
+fi
+
+echo "setup: installing ${missing[*]}"
+if [[ $(id -u) -ne 0 ]]; then
+  echo "setup: installing packages needs root (run as root or through sudo)" >&2
+  exit 1
+fi
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+echo "setup: done"
