@@ -131,7 +131,8 @@ std::optional<std::string> FindProfileValue(std::string_view text, std::string_v
 std::string SetProfileValue(std::string_view text, std::string_view section,
                             std::string_view key, std::string_view value) {
     const auto lines = SplitLines(text);
-    const bool crlf = text.empty() || text.find("\r\n") != std::string_view::npos;
+    const bool crlf =
+        text.find('\n') == std::string_view::npos || text.find("\r\n") != std::string_view::npos;
     const std::string_view newline = crlf ? "\r\n" : "\n";
     const std::string keyLine = std::string(key) + "=" + std::string(value);
 

@@ -18,8 +18,8 @@ std::optional<std::string> FindProfileValue(std::string_view text, std::string_v
 
 // text with key set to value in section. An existing key line is rewritten in place; a
 // missing key is added after the last line of its section; a missing section is added at
-// the end. Every other line stays byte for byte, and new lines take the text's own line
-// end (CR LF when the text has any CR LF or is empty, else LF).
+// the end. Every other line stays byte for byte; new lines end in LF when the text's lines
+// end in LF only, else in CR LF.
 std::string SetProfileValue(std::string_view text, std::string_view section,
                             std::string_view key, std::string_view value);
 

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace testing_support {
+
+// A fresh folder under $TMPDIR (or /tmp), removed with everything in it when this goes.
+class TempDir {
+public:
+    TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    ~TempDir();
+
+    const std::string& Path() const { return m_path; }
+    // Path() + "/" + relative
+    std::string operator/(std::string_view relative) const;
+
+private:
+    std::string m_path;
+};
+
+void WriteFile(const std::string& path, std::string_view bytes);
+std::string ReadFile(const std::string& path);
+
+struct CommandResult {
+    int exitCode = -1;
+    std::string output;  // standard output (and standard error when asked for)
+};
+// Runs command through /bin/sh and collects its standard output.
+CommandResult RunCommand(const std::string& command);
+
+// text quoted for /bin/sh.
+std::string ShellQuote(std::string_view text);
+
+// Sets an environment variable for the life of this object.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value);
+    ~ScopedEnv();
+
+private:
+    std::string m_name;
+    bool m_had = false;
+    std::string m_old;
+};
+
+}  // namespace testing_support

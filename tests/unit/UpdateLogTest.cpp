@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <regex>
+#include <string>
+
+#include "app/FileDigest.h"
+#include "app/FolderEmpty.h"
+#include "app/UpdateLog.h"
+#include "app/UserFolders.h"
+#include "platform/FileSystem.h"
+#include "support/TestSupport.h"
+
+using testing_support::ReadFile;
+using testing_support::RunCommand;
+using testing_support::ShellQuote;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+namespace {
+
+// UTF-16LE bytes of an ASCII text.
+std::string Wide(std::string_view ascii) {
+    std::string out;
+    for (char c : ascii) {
+        out += c;
+        out += '\0';
+    }
+    return out;
+}
+
+// The log's text back as UTF-8 (the tests write ASCII and a few BMP characters).
+std::string Narrow(const std::string& utf16) {
+    std::string out;
+    for (std::size_t i = 0; i + 1 < utf16.size(); i += 2) {
+        const unsigned unit = static_cast<unsigned char>(utf16[i]) |
+                              (static_cast<unsigned char>(utf16[i + 1]) << 8);
+        if (unit < 0x80) {
+            out += static_cast<char>(unit);
+        } else if (unit < 0x800) {
+            out += static_cast<char>(0xC0 | (unit >> 6));
+            out += static_cast<char>(0x80 | (unit & 0x3F));
+        } else {
+            out += static_cast<char>(0xE0 | (unit >> 12));
+            out += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (unit & 0x3F));
+        }
+    }
+    return out;
+}
+
+TEST(UpdateLogTest, FormatsBlankPaddedFields) {
+    std::tm august{};
+    august.tm_year = 2026 - 1900;
+    august.tm_mon = 7;
+    august.tm_mday = 5;
+    august.tm_hour = 7;
+    august.tm_min = 3;
+    august.tm_sec = 9;
+    EXPECT_EQ(FormatUpdateLogLine(august, "Finish Update."),
+              "2026- 8- 5  7: 3: 9 : \tUpdateModule\tFinish Update.");
+    std::tm december = august;
+    december.tm_mon = 11;
+    december.tm_mday = 31;
+    december.tm_hour = 23;
+    december.tm_min = 59;
+    december.tm_sec = 58;
+    EXPECT_EQ(FormatUpdateLogLine(december, "a\tb\r\nc"),
+              "2026-12-31 23:59:58 : \tUpdateModule\ta\tb\r\nc");
+
+    EXPECT_EQ(EncodeUpdateLogRecord("=="), Wide("==\r\n"));
+    EXPECT_EQ(EncodeUpdateLogRecord("更新"), std::string("\xf4\x66\xb0\x65\r\0\n\0", 8));
+}
+
+class UpdateLogFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RunCommand("rm -rf " + ShellQuote(GetUserDataFolder()) + " && mkdir -p " +
+                   ShellQuote(GetResourceFolder()));
+    }
+};
+
+TEST_F(UpdateLogFileTest, CreatesThenOnlyAppends) {
+    const std::string log = GetUpdateLogPath();
+    ASSERT_EQ(AppendUpdateLog("Finish Update."), 0);
+    ASSERT_EQ(AppendUpdateLog("Server response check version msg:0\tx\r\ny"), 0);
+    const std::string bytes = ReadFile(log);
+    ASSERT_GE(bytes.size(), 2u);
+    EXPECT_NE(bytes.substr(0, 2), "\xff\xfe") << "no byte-order mark";
+    const std::regex line(
+        "[0-9]{4}-[ 1][0-9]-[ 1-3][0-9] [ 12][0-9]:[ 1-5][0-9]:[ 1-5][0-9] : \tUpdateModule\t");
+    const std::string text = Narrow(bytes);
+    const auto first = text.find("\r\n");
+    EXPECT_TRUE(std::regex_search(text.substr(0, first), line)) << text;
+    EXPECT_EQ(text.substr(first - 14, 16), "Finish Update.\r\n");
+    EXPECT_EQ(text.substr(text.size() - 42),
+              "Server response check version msg:0\tx\r\ny\r\n");
+
+    // an existing file is never truncated by the writer
+    WriteFile(log, Wide("older line\r\n"));
+    ASSERT_EQ(AppendUpdateLog("Update success.Current Version:1.0.0.9"), 0);
+    EXPECT_EQ(Narrow(ReadFile(log)).substr(0, 12), "older line\r\n");
+    EXPECT_EQ(Narrow(ReadFile(log)).substr(12 + 36), "Update success.Current Version:1.0.0.9\r\n");
+}
+
+TEST_F(UpdateLogFileTest, ReportsALineItCouldNotWrite) {
+    RunCommand("rm -rf " + ShellQuote(GetResourceFolder()));
+    EXPECT_EQ(AppendUpdateLog("lost"), -1);
+    EXPECT_FALSE(platform::PathExists(GetResourceFolder())) << "the log creates no folder";
+}
+
+TEST_F(UpdateLogFileTest, LinesOfTwoProcessesNeverInterleave) {
+    constexpr int kLines = 400;
+    const std::string padding(300, 'p');  // long lines make a torn write likely if one happened
+    pid_t children[2];
+    for (int c = 0; c < 2; ++c) {
+        children[c] = ::fork();
+        ASSERT_GE(children[c], 0);
+        if (children[c] == 0) {
+            for (int i = 0; i < kLines; ++i) {
+                AppendUpdateLog("writer" + std::to_string(c) + " " + padding + " end");
+            }
+            ::_exit(0);
+        }
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        ::waitpid(child, &status, 0);
+    }
+    const std::string text = Narrow(ReadFile(GetUpdateLogPath()));
+    const std::regex whole("[0-9 :-]+ : \tUpdateModule\twriter[01] p{300} end");
+    int count = 0;
+    for (std::size_t start = 0; start < text.size();) {
+        const auto end = text.find("\r\n", start);
+        ASSERT_NE(end, std::string::npos);
+        EXPECT_TRUE(std::regex_match(text.substr(start, end - start), whole)) << "line " << count;
+        start = end + 2;
+        ++count;
+    }
+    EXPECT_EQ(count, 2 * kLines);
+}
+
+TEST(FileDigestTest, MatchesMd5sum) {
+    TempDir dir;
+    WriteFile(dir / "empty", "");
+    RunCommand("head -c 3000000 /dev/urandom > " + ShellQuote(dir / "random file"));
+    for (const char* name : {"empty", "random file"}) {
+        SCOPED_TRACE(name);
+        const std::string path = dir / name;
+        const auto md5sum = RunCommand("md5sum < " + ShellQuote(path));
+        ASSERT_EQ(md5sum.exitCode, 0);
+        std::string digest;
+        ASSERT_TRUE(ComputeFileMd5(path, digest));
+        EXPECT_EQ(digest, md5sum.output.substr(0, 32));
+    }
+    std::string digest;
+    ASSERT_TRUE(ComputeFileMd5(dir / "empty", digest));
+    EXPECT_EQ(digest, "d41d8cd98f00b204e9800998ecf8427e");
+}
+
+TEST(FileDigestTest, AppendsOnlyOnSuccess) {
+    TempDir dir;
+    WriteFile(dir / "a", "abc");
+    std::string digest = "md5=";
+    ASSERT_TRUE(ComputeFileMd5(dir / "a", digest));
+    EXPECT_EQ(digest, "md5=900150983cd24fb0d6963f7d28e17f72");
+    std::string untouched = "kept";
+    EXPECT_FALSE(ComputeFileMd5(dir / "missing", untouched));
+    EXPECT_FALSE(ComputeFileMd5(dir.Path(), untouched));
+    EXPECT_EQ(untouched, "kept");
+}
+
+TEST(FolderEmptyTest, SeesAnyEntry) {
+    TempDir dir;
+    EXPECT_TRUE(IsFolderEmpty(dir.Path()));
+    EXPECT_TRUE(IsFolderEmpty(dir / "does-not-exist"));
+    WriteFile(dir / ".hidden", "");
+    EXPECT_FALSE(IsFolderEmpty(dir.Path()));
+    ::unlink((dir / ".hidden").c_str());
+    platform::MakeFolder(dir / "sub");
+    EXPECT_FALSE(IsFolderEmpty(dir.Path()));
+    EXPECT_TRUE(IsFolderEmpty(dir / "sub"));
+}
+
+}  // namespace
