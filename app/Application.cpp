@@ -23,36 +23,36 @@ bool CPortico_PxApp::PrepareGui() {
 
 int CPortico_PxApp::Run(const std::string& rawLine) {
     switch (ClassifyModeSwitch(rawLine)) {
-    case ModeSwitch::UpdateHandOff:
-        // "-d" alone names no target and falls through to the game-host parse.
-        if (rawLine.size() > 2) {
-            platform::DebugOutput("startup mode: update hand-off");
-            if (!m_entry.applyHandOff) {
-                return ReportUnavailable("the update hand-off");
+        case ModeSwitch::UpdateHandOff:
+            // "-d" alone names no target and falls through to the game-host parse.
+            if (rawLine.size() > 2) {
+                platform::DebugOutput("startup mode: update hand-off");
+                if (!m_entry.applyHandOff) {
+                    return ReportUnavailable("the update hand-off");
+                }
+                m_entry.applyHandOff(rawLine);
+                // Back here only when the hand-off failed: this build runs as the launcher.
             }
-            m_entry.applyHandOff(rawLine);
-            // Back here only when the hand-off failed: this build runs as the launcher.
-        }
-        break;
-    case ModeSwitch::UninstallConfirmation:
-        platform::DebugOutput("startup mode: uninstall confirmation");
-        if (!m_entry.runUninstallConfirmation) {
-            return ReportUnavailable("the uninstall");
-        }
-        if (!PrepareGui()) {
-            return kExitNoDisplay;
-        }
-        m_entry.runUninstallConfirmation();
-        return 0;
-    case ModeSwitch::UninstallProper:
-        platform::DebugOutput("startup mode: uninstall proper");
-        if (!m_entry.runUninstallProper) {
-            return ReportUnavailable("the uninstall");
-        }
-        m_entry.runUninstallProper(rawLine);
-        return 0;
-    case ModeSwitch::None:
-        break;
+            break;
+        case ModeSwitch::UninstallConfirmation:
+            platform::DebugOutput("startup mode: uninstall confirmation");
+            if (!m_entry.runUninstallConfirmation) {
+                return ReportUnavailable("the uninstall");
+            }
+            if (!PrepareGui()) {
+                return kExitNoDisplay;
+            }
+            m_entry.runUninstallConfirmation();
+            return 0;
+        case ModeSwitch::UninstallProper:
+            platform::DebugOutput("startup mode: uninstall proper");
+            if (!m_entry.runUninstallProper) {
+                return ReportUnavailable("the uninstall");
+            }
+            m_entry.runUninstallProper(rawLine);
+            return 0;
+        case ModeSwitch::None:
+            break;
     }
     return RunGameHostParse(rawLine);
 }
@@ -60,8 +60,8 @@ int CPortico_PxApp::Run(const std::string& rawLine) {
 int CPortico_PxApp::RunGameHostParse(const std::string& rawLine) {
     const GameHostArgs args = ParseGameHostArgs(rawLine);
     if (args.frameWnd != 0) {
-        platform::DebugOutput("startup mode: game host, frameWnd=" +
-                              std::to_string(args.frameWnd) + " gameurl=" + args.gameUrl);
+        platform::DebugOutput("startup mode: game host, frameWnd=" + std::to_string(args.frameWnd) +
+                              " gameurl=" + args.gameUrl);
         if (!m_entry.runGameHost) {
             return ReportUnavailable("the game host");
         }

@@ -7,12 +7,12 @@
 std::string GetFileVersionText(const std::string& path) {
     const platform::PackageNoteLookup note = platform::FindPackageMetadataNote(path);
     switch (note.status) {
-    case platform::PackageNoteStatus::FileMissing:
-        return {};
-    case platform::PackageNoteStatus::NoNote:
-        return kNoVersionText;
-    case platform::PackageNoteStatus::Found:
-        break;
+        case platform::PackageNoteStatus::FileMissing:
+            return {};
+        case platform::PackageNoteStatus::NoNote:
+            return kNoVersionText;
+        case platform::PackageNoteStatus::Found:
+            break;
     }
     const auto json = nlohmann::json::parse(note.json, nullptr, /*allow_exceptions=*/false);
     if (!json.is_object()) {

@@ -4,7 +4,9 @@
 
 namespace {
 
-std::string_view FirstTwo(std::string_view line) { return line.substr(0, 2); }
+std::string_view FirstTwo(std::string_view line) {
+    return line.substr(0, 2);
+}
 
 std::string_view LastTwo(std::string_view line) {
     return line.size() < 2 ? line : line.substr(line.size() - 2);

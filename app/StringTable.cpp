@@ -45,8 +45,9 @@ std::optional<std::string> NormalizePublisherAddress(std::string_view text) {
         return std::nullopt;
     }
     for (char c : host) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                        c == '.' || c == '-' || c == ':' || c == '[' || c == ']';
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                        (c >= '0' && c <= '9') || c == '.' || c == '-' || c == ':' || c == '[' ||
+                        c == ']';
         if (!ok) {
             return std::nullopt;
         }
@@ -63,9 +64,9 @@ std::string GetPublisherAddress() {
         static bool reported = false;
         if (!reported) {
             reported = true;
-            std::fprintf(stderr,
-                         "orvenna: ignoring ORVENNA_PUBLISHER=\"%s\": expected http://host[:port]\n",
-                         fromEnvironment);
+            std::fprintf(
+                stderr, "orvenna: ignoring ORVENNA_PUBLISHER=\"%s\": expected http://host[:port]\n",
+                fromEnvironment);
         }
     }
     return kBuiltInPublisherUrl;

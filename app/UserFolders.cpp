@@ -3,7 +3,7 @@
 #include "app/StringTable.h"
 #include "platform/FileSystem.h"
 #include "platform/Process.h"
-#include "platform/SpecialFolders.h"
+#include "platform/XdgFolders.h"
 
 const std::string& GetUserDataFolder() {
     static const std::string folder = platform::GetAppDataFolder() + "/" +
@@ -12,15 +12,21 @@ const std::string& GetUserDataFolder() {
     return folder;
 }
 
-std::string GetResourceFolder() { return GetUserDataFolder() + "res"; }
+std::string GetResourceFolder() {
+    return GetUserDataFolder() + "res";
+}
 
 std::string GetSettingsFilePath() {
     return GetUserDataFolder() + LoadStringResource(ids::kSettingsFileName);
 }
 
-std::string GetUpdateLogPath() { return GetUserDataFolder() + "res/update.log"; }
+std::string GetUpdateLogPath() {
+    return GetUserDataFolder() + "res/update.log";
+}
 
-std::string GetCacheFolder() { return platform::GetAppDataFolder() + "/cache"; }
+std::string GetCacheFolder() {
+    return platform::GetAppDataFolder() + "/cache";
+}
 
 std::string GetInstalledExecutablePath() {
     return platform::GetAppDataFolder() + LoadStringResource(ids::kBrandFolderPath) +

@@ -12,16 +12,17 @@ std::uint32_t ReadLe(std::string_view bytes, std::size_t at, std::size_t width) 
     return v;
 }
 
-bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+bool IsSeparator(char c) {
+    return c == '/' || c == '\\';
+}
 
 }  // namespace
 
 std::uint32_t MapZipAttributes(std::uint16_t versionMadeBy, std::uint32_t externalAttributes) {
     const unsigned host = versionMadeBy >> 8;
     if (host == 0 || host == 7 || host == 11 || host == 14) {
-        return externalAttributes &
-               (kZipAttrReadOnly | kZipAttrHidden | kZipAttrSystem | kZipAttrDirectory |
-                kZipAttrArchive);
+        return externalAttributes & (kZipAttrReadOnly | kZipAttrHidden | kZipAttrSystem |
+                                     kZipAttrDirectory | kZipAttrArchive);
     }
     std::uint32_t attributes = kZipAttrArchive;
     if (externalAttributes & 0x40000000) {  // S_IFDIR in the high 16 bits

@@ -15,7 +15,9 @@ namespace {
 constexpr std::size_t kCopyBufferSize = 16384;
 constexpr std::size_t kMaxStoredNameBytes = 259;
 
-bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+bool IsSeparator(char c) {
+    return c == '/' || c == '\\';
+}
 
 bool IsAbsoluteName(std::string_view name) {
     return (!name.empty() && IsSeparator(name.front())) || (name.size() >= 2 && name[1] == ':');
@@ -110,7 +112,9 @@ struct ZipHandle {
     std::string baseFolder;
 };
 
-void ZipHandleDeleter::operator()(ZipHandle* handle) const { delete handle; }
+void ZipHandleDeleter::operator()(ZipHandle* handle) const {
+    delete handle;
+}
 
 ZipResult ZipHandle::Describe(int index, ZipEntryInfo& out) {
     if (cached && cached->index == index) {
@@ -138,9 +142,9 @@ ZipResult ZipHandle::Describe(int index, ZipEntryInfo& out) {
     const int extraSize = unzGetLocalExtrafield(archive, nullptr, 0);
     std::string extra(extraSize > 0 ? static_cast<std::size_t>(extraSize) : 0, '\0');
     const int extraRead =
-        extra.empty() ? 0
-                      : unzGetLocalExtrafield(archive, extra.data(),
-                                              static_cast<unsigned>(extra.size()));
+        extra.empty()
+            ? 0
+            : unzGetLocalExtrafield(archive, extra.data(), static_cast<unsigned>(extra.size()));
     unzCloseCurrentFile(archive);
     if (extraSize < 0 || extraRead != extraSize) {
         return ZipResult::ExtraFieldUnreadable;
@@ -148,8 +152,8 @@ ZipResult ZipHandle::Describe(int index, ZipEntryInfo& out) {
 
     ZipEntryInfo entry;
     entry.index = index;
-    entry.name = CleanZipEntryName(
-        platform::MakeValidUtf8(std::string_view(storedName, nameLength)));
+    entry.name =
+        CleanZipEntryName(platform::MakeValidUtf8(std::string_view(storedName, nameLength)));
     entry.attributes = MapZipAttributes(static_cast<std::uint16_t>(info.version),
                                         static_cast<std::uint32_t>(info.external_fa));
     const std::time_t dosTime = DosDateTimeToTime(static_cast<std::uint32_t>(info.dosDate));
@@ -233,7 +237,8 @@ ZipResult ExtractZipEntry(ZipHandle* handle, int index, std::string_view fileNam
         return ZipResult::Ok;
     }
     const auto slash = name.find_last_of('/');
-    const std::string folderPart = slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
+    const std::string folderPart =
+        slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
     MakeFolders(root, folderPart);
 
     const std::string outputPath = root + name;
@@ -266,7 +271,8 @@ ZipResult ExtractZipEntry(ZipHandle* handle, int index, std::string_view fileNam
             result = ZipResult::InflateFailed;
             break;
         }
-        if (n > 0 && ::write(output.Get(), handle->copyBuffer.data(), static_cast<std::size_t>(n)) != n) {
+        if (n > 0 &&
+            ::write(output.Get(), handle->copyBuffer.data(), static_cast<std::size_t>(n)) != n) {
             result = ZipResult::WriteFailed;
             break;
         }

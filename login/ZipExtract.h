@@ -13,18 +13,18 @@
 
 enum class ZipResult : std::uint32_t {
     Ok = 0,
-    CannotCreate = 0x200,         // the output file cannot be created (or its name is refused)
-    WriteFailed = 0x400,          // writing the output file failed
-    HeaderMismatch = 0x700,       // local header and central directory disagree, or the
-                                  // directory cannot be walked to the entry
-    ExtraFieldUnreadable = 0x800, // the local extra field cannot be read completely
-    PasswordNeeded = 0x1000,      // the entry is encrypted
-    BadArguments = 0x10000,       // null handle or index out of range
-    InflateFailed = 0x5000000,    // decompression failed, ended early, or the CRC is wrong
+    CannotCreate = 0x200,          // the output file cannot be created (or its name is refused)
+    WriteFailed = 0x400,           // writing the output file failed
+    HeaderMismatch = 0x700,        // local header and central directory disagree, or the
+                                   // directory cannot be walked to the entry
+    ExtraFieldUnreadable = 0x800,  // the local extra field cannot be read completely
+    PasswordNeeded = 0x1000,       // the entry is encrypted
+    BadArguments = 0x10000,        // null handle or index out of range
+    InflateFailed = 0x5000000,     // decompression failed, ended early, or the CRC is wrong
 };
 
 struct ZipEntryInfo {
-    int index = 0;  // position in the central directory; for index -1, the number of entries
+    int index = 0;     // position in the central directory; for index -1, the number of entries
     std::string name;  // the cleaned name (CleanZipEntryName)
     std::uint32_t attributes = 0;  // kZipAttr* bits
     std::time_t accessTime = 0;

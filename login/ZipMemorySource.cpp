@@ -33,7 +33,9 @@ uLong ReadBlock(voidpf /*opaque*/, voidpf stream, void* buffer, uLong size) {
     return static_cast<uLong>(count);
 }
 
-uLong WriteBlock(voidpf, voidpf, const void*, uLong) { return 0; }
+uLong WriteBlock(voidpf, voidpf, const void*, uLong) {
+    return 0;
+}
 
 ZPOS64_T TellBlock(voidpf /*opaque*/, voidpf stream) {
     return static_cast<Cursor*>(stream)->position;
@@ -43,17 +45,17 @@ long SeekBlock(voidpf /*opaque*/, voidpf stream, ZPOS64_T offset, int origin) {
     auto* cursor = static_cast<Cursor*>(stream);
     std::uint64_t base = 0;
     switch (origin) {
-    case ZLIB_FILEFUNC_SEEK_SET:
-        base = 0;
-        break;
-    case ZLIB_FILEFUNC_SEEK_CUR:
-        base = cursor->position;
-        break;
-    case ZLIB_FILEFUNC_SEEK_END:
-        base = cursor->length;
-        break;
-    default:
-        return -1;
+        case ZLIB_FILEFUNC_SEEK_SET:
+            base = 0;
+            break;
+        case ZLIB_FILEFUNC_SEEK_CUR:
+            base = cursor->position;
+            break;
+        case ZLIB_FILEFUNC_SEEK_END:
+            base = cursor->length;
+            break;
+        default:
+            return -1;
     }
     if (offset > cursor->length - base) {
         return -1;
@@ -67,7 +69,9 @@ int CloseBlock(voidpf /*opaque*/, voidpf stream) {
     return 0;
 }
 
-int BlockError(voidpf, voidpf) { return 0; }
+int BlockError(voidpf, voidpf) {
+    return 0;
+}
 
 }  // namespace
 

@@ -6,7 +6,9 @@
 
 namespace platform {
 
-void RouteLogToStandardError() { g_log_writer_default_set_use_stderr(TRUE); }
+void RouteLogToStandardError() {
+    g_log_writer_default_set_use_stderr(TRUE);
+}
 
 void DebugOutput(std::string_view text) {
     const std::string message(text);

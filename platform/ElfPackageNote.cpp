@@ -49,8 +49,8 @@ public:
         auto* p = static_cast<unsigned char*>(out);
         std::size_t done = 0;
         while (done < size) {
-            const ssize_t n = ::pread(m_fd, p + done, size - done,
-                                      static_cast<off_t>(offset + done));
+            const ssize_t n =
+                ::pread(m_fd, p + done, size - done, static_cast<off_t>(offset + done));
             if (n < 0 && errno == EINTR) {
                 continue;
             }
@@ -138,7 +138,9 @@ std::vector<NoteArea> FindNoteAreas(const ElfReader& elf) {
     return areas;
 }
 
-std::uint64_t AlignUp(std::uint64_t v, std::uint64_t align) { return (v + align - 1) / align * align; }
+std::uint64_t AlignUp(std::uint64_t v, std::uint64_t align) {
+    return (v + align - 1) / align * align;
+}
 
 std::optional<PackageNoteLookup> FindInArea(const ElfReader& elf, const NoteArea& area) {
     if (area.size < 12 || area.size > kMaxNoteBlock) {

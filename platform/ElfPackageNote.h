@@ -17,9 +17,9 @@ enum class PackageNoteStatus {
 
 struct PackageNoteLookup {
     PackageNoteStatus status = PackageNoteStatus::FileMissing;
-    std::string json;                // the description up to its first NUL
-    std::uint64_t descOffset = 0;    // where the description starts in the file
-    std::uint32_t descSize = 0;      // the description's full size, padding included
+    std::string json;              // the description up to its first NUL
+    std::uint64_t descOffset = 0;  // where the description starts in the file
+    std::uint32_t descSize = 0;    // the description's full size, padding included
 };
 
 // Finds the note by the section headers, or by the program headers when a file has none.

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <memory>
+#include <random>
 #include <vector>
 
 namespace platform {
@@ -40,19 +41,34 @@ struct TemporarySibling {
     UniqueFd fd;
 };
 
-std::optional<TemporarySibling> MakeTemporarySibling(const std::string& path) {
-    std::string pattern = path + ".XXXXXX";
-    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0) {
-        return std::nullopt;
+// Creates a new file beside path under an unused name; mode is applied less the umask.
+std::optional<TemporarySibling> MakeTemporarySibling(const std::string& path, mode_t mode) {
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = path + ".tmp-";
+        for (int i = 0; i < 8; ++i) {
+            name += kLetters[random() % (sizeof kLetters - 1)];
+        }
+        const int fd =
+            ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
+        if (fd >= 0) {
+            return TemporarySibling{name, UniqueFd(fd)};
+        }
+        if (errno != EEXIST) {
+            return std::nullopt;
+        }
     }
-    return TemporarySibling{pattern, UniqueFd(fd)};
+    return std::nullopt;
 }
 
 // Flushes, closes and renames the temporary file onto path; removes it on any failure.
-bool CommitTemporary(TemporarySibling& temp, const std::string& path, mode_t mode) {
-    const bool ok = ::fchmod(temp.fd.Get(), mode) == 0 && ::fsync(temp.fd.Get()) == 0 &&
-                    temp.fd.Close() && ::rename(temp.name.c_str(), path.c_str()) == 0;
+// keepMode, when given, replaces the permission bits the file was created with.
+bool CommitTemporary(TemporarySibling& temp, const std::string& path,
+                     std::optional<mode_t> keepMode) {
+    const bool ok = (!keepMode || ::fchmod(temp.fd.Get(), *keepMode) == 0) &&
+                    ::fsync(temp.fd.Get()) == 0 && temp.fd.Close() &&
+                    ::rename(temp.name.c_str(), path.c_str()) == 0;
     if (!ok) {
         ::unlink(temp.name.c_str());
     }
@@ -61,7 +77,9 @@ bool CommitTemporary(TemporarySibling& temp, const std::string& path, mode_t mod
 
 }  // namespace
 
-bool PathExists(const std::string& path) { return Stat(path).has_value(); }
+bool PathExists(const std::string& path) {
+    return Stat(path).has_value();
+}
 
 bool IsDirectory(const std::string& path) {
     const auto st = Stat(path);
@@ -73,9 +91,13 @@ bool IsRegularFile(const std::string& path) {
     return st && S_ISREG(st->st_mode);
 }
 
-bool MakeFolder(const std::string& path) { return ::mkdir(path.c_str(), 0777) == 0; }
+bool MakeFolder(const std::string& path) {
+    return ::mkdir(path.c_str(), 0777) == 0;
+}
 
-bool DeleteFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+bool DeleteFile(const std::string& path) {
+    return ::unlink(path.c_str()) == 0;
+}
 
 bool CopyFileReplacing(const std::string& source, const std::string& target) {
     UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
@@ -83,7 +105,7 @@ bool CopyFileReplacing(const std::string& source, const std::string& target) {
     if (!in || ::fstat(in.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
         return false;
     }
-    auto temp = MakeTemporarySibling(target);
+    auto temp = MakeTemporarySibling(target, 0600);
     if (!temp) {
         return false;
     }
@@ -179,15 +201,11 @@ ReadLimitedResult ReadFileLimited(const std::string& path, std::size_t maxBytes)
 }
 
 bool ReplaceFileContents(const std::string& path, std::string_view bytes, mode_t newMode) {
-    mode_t mode = 0;
+    std::optional<mode_t> keepMode;
     if (const auto st = Stat(path)) {
-        mode = st->st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = newMode & ~mask;
+        keepMode = st->st_mode & 07777;
     }
-    auto temp = MakeTemporarySibling(path);
+    auto temp = MakeTemporarySibling(path, keepMode ? 0600 : newMode);
     if (!temp) {
         return false;
     }
@@ -195,7 +213,7 @@ bool ReplaceFileContents(const std::string& path, std::string_view bytes, mode_t
         ::unlink(temp->name.c_str());
         return false;
     }
-    return CommitTemporary(*temp, path, mode);
+    return CommitTemporary(*temp, path, keepMode);
 }
 
 bool AppendToFile(const std::string& path, std::string_view bytes) {
@@ -209,8 +227,8 @@ bool AppendToFile(const std::string& path, std::string_view bytes) {
 }
 
 UniqueFd CreateOutputFile(const std::string& path, bool readOnly) {
-    if (const auto st = Stat(path); st && S_ISREG(st->st_mode) &&
-                                    (st->st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+    if (const auto st = Stat(path);
+        st && S_ISREG(st->st_mode) && (st->st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
         errno = EACCES;
         return UniqueFd();
     }

@@ -128,8 +128,8 @@ std::optional<std::string> FindProfileValue(std::string_view text, std::string_v
     return std::nullopt;
 }
 
-std::string SetProfileValue(std::string_view text, std::string_view section,
-                            std::string_view key, std::string_view value) {
+std::string SetProfileValue(std::string_view text, std::string_view section, std::string_view key,
+                            std::string_view value) {
     const auto lines = SplitLines(text);
     const bool crlf =
         text.find('\n') == std::string_view::npos || text.find("\r\n") != std::string_view::npos;

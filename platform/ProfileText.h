@@ -20,8 +20,8 @@ std::optional<std::string> FindProfileValue(std::string_view text, std::string_v
 // missing key is added after the last line of its section; a missing section is added at
 // the end. Every other line stays byte for byte; new lines end in LF when the text's lines
 // end in LF only, else in CR LF.
-std::string SetProfileValue(std::string_view text, std::string_view section,
-                            std::string_view key, std::string_view value);
+std::string SetProfileValue(std::string_view text, std::string_view section, std::string_view key,
+                            std::string_view value);
 
 // Whether name can stand as a section or key name without changing the file's structure.
 bool IsValidProfileName(std::string_view name);

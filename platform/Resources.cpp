@@ -10,7 +10,9 @@ const unsigned char* ResourceBytes::Data() const {
     return static_cast<const unsigned char*>(g_bytes_get_data(m_bytes.get(), nullptr));
 }
 
-std::size_t ResourceBytes::Size() const { return g_bytes_get_size(m_bytes.get()); }
+std::size_t ResourceBytes::Size() const {
+    return g_bytes_get_size(m_bytes.get());
+}
 
 std::optional<ResourceBytes> LoadResourceBytes(std::string_view type, int id) {
     const std::string path = "/res/" + std::string(type) + "/" + std::to_string(id);

@@ -22,7 +22,8 @@ TEST(VersionNoteTest, ReadelfAndTheProgramAgreeOnTheVersion) {
     const auto notes = RunCommand("readelf --notes " + ShellQuote(ORVENNA_EXE));
     ASSERT_EQ(notes.exitCode, 0);
     EXPECT_NE(notes.output.find("FDO"), std::string::npos) << notes.output;
-    EXPECT_NE(notes.output.find("\"version\":\"" ORVENNA_VERSION "\""), std::string::npos) << notes.output;
+    EXPECT_NE(notes.output.find("\"version\":\"" ORVENNA_VERSION "\""), std::string::npos)
+        << notes.output;
     EXPECT_EQ(GetFileVersionText(ORVENNA_EXE), ORVENNA_VERSION);
 }
 
@@ -38,12 +39,14 @@ TEST(VersionNoteTest, SystemProgramsCarryNoVersion) {
 TEST(VersionNoteTest, StampedCopyDiffersOnlyInTheNote) {
     TempDir dir;
     const std::string copy = dir / "orvenna-next";
-    ASSERT_EQ(RunCommand(std::string(STAMP_TOOL " ") + ShellQuote(ORVENNA_EXE) + " " + ShellQuote(copy) +
-                         " 1.0.1.0").exitCode,
+    ASSERT_EQ(RunCommand(std::string(STAMP_TOOL " ") + ShellQuote(ORVENNA_EXE) + " " +
+                         ShellQuote(copy) + " 1.0.1.0")
+                  .exitCode,
               0);
     EXPECT_EQ(GetFileVersionText(copy), "1.0.1.0");
-    EXPECT_NE(RunCommand("readelf --notes " + ShellQuote(copy)).output.find("\"version\":\"1.0.1.0\""),
-              std::string::npos);
+    EXPECT_NE(
+        RunCommand("readelf --notes " + ShellQuote(copy)).output.find("\"version\":\"1.0.1.0\""),
+        std::string::npos);
     EXPECT_EQ(RunCommand("test -x " + ShellQuote(copy)).exitCode, 0) << "the copy stays executable";
 
     // every differing byte lies inside the note's description
@@ -63,8 +66,9 @@ TEST(VersionNoteTest, StampedCopyDiffersOnlyInTheNote) {
     EXPECT_GT(count, 0);
 
     // a version that does not fit is refused and writes nothing
-    const auto tooLong = RunCommand(std::string(STAMP_TOOL " ") + ShellQuote(ORVENNA_EXE) + " " +
-                                    ShellQuote(dir / "bad") + " " + std::string(200, '9') + " 2>&1");
+    const auto tooLong =
+        RunCommand(std::string(STAMP_TOOL " ") + ShellQuote(ORVENNA_EXE) + " " +
+                   ShellQuote(dir / "bad") + " " + std::string(200, '9') + " 2>&1");
     EXPECT_NE(tooLong.exitCode, 0);
     EXPECT_NE(tooLong.output.find("does not fit"), std::string::npos) << tooLong.output;
     EXPECT_NE(RunCommand("test -e " + ShellQuote(dir / "bad")).exitCode, 0);
@@ -74,9 +78,10 @@ TEST(DataZipFileTest, UnzipSeesTwoDeflatedEntriesWithoutExtraFields) {
     const auto info = RunCommand("zipinfo -v " + ShellQuote(DATA_ZIP));
     ASSERT_EQ(info.exitCode, 0) << info.output;
     const std::regex entryHeader("Central directory entry #([0-9]+):");
-    EXPECT_EQ(std::distance(std::sregex_iterator(info.output.begin(), info.output.end(), entryHeader),
-                            std::sregex_iterator()),
-              2);
+    EXPECT_EQ(
+        std::distance(std::sregex_iterator(info.output.begin(), info.output.end(), entryHeader),
+                      std::sregex_iterator()),
+        2);
     const std::regex deflated("compression method: +deflated");
     EXPECT_EQ(std::distance(std::sregex_iterator(info.output.begin(), info.output.end(), deflated),
                             std::sregex_iterator()),
@@ -88,12 +93,16 @@ TEST(DataZipFileTest, UnzipSeesTwoDeflatedEntriesWithoutExtraFields) {
 
     const auto list = RunCommand("unzip -Z1 " + ShellQuote(DATA_ZIP));
     EXPECT_EQ(list.output, "systemset.ini\nuninstall.ico\n");
-    EXPECT_EQ(RunCommand("unzip -p " + ShellQuote(DATA_ZIP) + " systemset.ini | md5sum").output.substr(0, 32),
-              RunCommand("printf '[Info]\\r\\ncode=\\r\\npwd=\\r\\nrem=1\\r\\n[Setting]\\r\\nsoundoff=0\\r\\n"
-                         "autostart=0\\r\\nautologin=0\\r\\nscreenshots=Ctrl+Shift+A\\r\\n"
-                         "screentoggle=F10\\r\\nfullscreen=F11\\r\\n' | md5sum")
-                  .output.substr(0, 32));
-    EXPECT_EQ(RunCommand("unzip -p " + ShellQuote(DATA_ZIP) + " uninstall.ico | wc -c").output, "1150\n");
+    EXPECT_EQ(
+        RunCommand("unzip -p " + ShellQuote(DATA_ZIP) + " systemset.ini | md5sum")
+            .output.substr(0, 32),
+        RunCommand(
+            "printf '[Info]\\r\\ncode=\\r\\npwd=\\r\\nrem=1\\r\\n[Setting]\\r\\nsoundoff=0\\r\\n"
+            "autostart=0\\r\\nautologin=0\\r\\nscreenshots=Ctrl+Shift+A\\r\\n"
+            "screentoggle=F10\\r\\nfullscreen=F11\\r\\n' | md5sum")
+            .output.substr(0, 32));
+    EXPECT_EQ(RunCommand("unzip -p " + ShellQuote(DATA_ZIP) + " uninstall.ico | wc -c").output,
+              "1150\n");
     TempDir dir;
     RunCommand("unzip -q -d " + ShellQuote(dir.Path()) + " " + ShellQuote(DATA_ZIP));
     const auto identify = RunCommand("identify " + ShellQuote(dir / "uninstall.ico"));
@@ -104,7 +113,8 @@ TEST(DataZipFileTest, TheExecutableCarriesTheBuiltArchive) {
     const auto embedded = platform::LoadResourceBytes("ZIP", 269);
     ASSERT_TRUE(embedded);
     const std::string built = ReadFile(DATA_ZIP);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(embedded->Data()), embedded->Size()), built);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(embedded->Data()), embedded->Size()),
+              built);
     // and the program file itself holds those bytes
     EXPECT_NE(ReadFile(ORVENNA_EXE).find(built), std::string::npos);
 }

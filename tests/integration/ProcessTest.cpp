@@ -44,8 +44,9 @@ TEST(SpawnProcessTest, RawCommandLineJoinsTheArguments) {
 std::string ModeLine(const std::string& rawLine) {
     TempDir home;
     const std::string command =
-        "cd " + ShellQuote(home.Path()) + " && env -u DISPLAY -u WAYLAND_DISPLAY HOME=" +
-        ShellQuote(home.Path()) + " XDG_DATA_HOME=" + ShellQuote(home / "data") +
+        "cd " + ShellQuote(home.Path()) +
+        " && env -u DISPLAY -u WAYLAND_DISPLAY HOME=" + ShellQuote(home.Path()) +
+        " XDG_DATA_HOME=" + ShellQuote(home / "data") +
         " G_MESSAGES_DEBUG=Orvenna bash -c 'exec -a \"$0\" \"$1\"' " + ShellQuote(rawLine) + " " +
         ShellQuote(ORVENNA_EXE) + " 2>&1 >/dev/null";
     const std::string output = RunCommand(command).output;
@@ -60,7 +61,8 @@ TEST(StartupModeProcessTest, TheRealProgramPicksTheModeOfItsRawLine) {
     EXPECT_EQ(ModeLine("/opt/orvenna 1"), "normal");
     EXPECT_EQ(ModeLine("-d"), "normal");
     EXPECT_EQ(ModeLine("-d /nowhere/orvenna -u"), "update hand-off");
-    EXPECT_EQ(ModeLine("\"/opt/orvenna\" -frameWnd=7 -gameurl=http://h/?q=-u"), "uninstall confirmation");
+    EXPECT_EQ(ModeLine("\"/opt/orvenna\" -frameWnd=7 -gameurl=http://h/?q=-u"),
+              "uninstall confirmation");
     EXPECT_EQ(ModeLine("-u /nowhere/orvenna"), "uninstall proper");
     EXPECT_EQ(ModeLine("\"/opt/orvenna\" -frameWnd=-7 -gameurl=http://h/a b"),
               "game host, frameWnd=-7 gameurl=http://h/a b");

@@ -36,15 +36,17 @@ public:
         const std::size_t shoff = noteAt + note.size();
         const std::size_t w = m_is64 ? 8 : 4;
 
-        std::string file = "\x7f" "ELF";
+        std::string file =
+            "\x7f"
+            "ELF";
         file += static_cast<char>(m_is64 ? 2 : 1);
         file += static_cast<char>(m_big ? 2 : 1);
         file += '\1';
         file.resize(16, '\0');
-        Put(file, 2, 2);   // e_type: executable
-        Put(file, 62, 2);  // e_machine
-        Put(file, 1, 4);   // e_version
-        Put(file, 0, w);   // e_entry
+        Put(file, 2, 2);                         // e_type: executable
+        Put(file, 62, 2);                        // e_machine
+        Put(file, 1, 4);                         // e_version
+        Put(file, 0, w);                         // e_entry
         Put(file, ehsize, w);                    // e_phoff
         Put(file, withSections ? shoff : 0, w);  // e_shoff
         Put(file, 0, 4);                         // e_flags
@@ -73,10 +75,10 @@ public:
         file += note;
         if (withSections) {
             file += std::string(shentsize, '\0');  // the null section
-            Put(file, 0, 4);      // sh_name
-            Put(file, 7, 4);      // SHT_NOTE
-            Put(file, 2, w);      // SHF_ALLOC
-            Put(file, 0, w);      // sh_addr
+            Put(file, 0, 4);                       // sh_name
+            Put(file, 7, 4);                       // SHT_NOTE
+            Put(file, 2, w);                       // SHF_ALLOC
+            Put(file, 0, w);                       // sh_addr
             Put(file, noteAt, w);
             Put(file, note.size(), w);
             Put(file, 0, 4);
@@ -129,14 +131,23 @@ TEST(FileVersionTest, TellsMissingFromUnversioned) {
     } cases[] = {
         {"a text file", "#!/bin/sh\necho hi\n", kNoVersionText},
         {"an empty file", "", kNoVersionText},
-        {"a truncated ELF header", std::string("\x7f" "ELF\2\1\1", 7), kNoVersionText},
-        {"another owner", elf.Build(std::string("GNU\0", 4), 0xcafe1a7e, noteDesc, true), kNoVersionText},
+        {"a truncated ELF header",
+         std::string("\x7f"
+                     "ELF\2\1\1",
+                     7),
+         kNoVersionText},
+        {"another owner", elf.Build(std::string("GNU\0", 4), 0xcafe1a7e, noteDesc, true),
+         kNoVersionText},
         {"another type", elf.Build(kOwner, 3, noteDesc, true), kNoVersionText},
-        {"a note cut short", elf.Build(kOwner, 0xcafe1a7e, noteDesc, true).substr(0, 130), kNoVersionText},
+        {"a note cut short", elf.Build(kOwner, 0xcafe1a7e, noteDesc, true).substr(0, 130),
+         kNoVersionText},
         // a note without a usable version string is like a version resource without one
-        {"no version key", elf.Build(kOwner, 0xcafe1a7e, std::string("{\"name\":\"x\"}") + '\0', true), ""},
-        {"a version that is no string", elf.Build(kOwner, 0xcafe1a7e, std::string("{\"version\":9}") + '\0', true), ""},
-        {"damaged JSON", elf.Build(kOwner, 0xcafe1a7e, std::string("{\"version\":") + '\0', true), ""},
+        {"no version key",
+         elf.Build(kOwner, 0xcafe1a7e, std::string("{\"name\":\"x\"}") + '\0', true), ""},
+        {"a version that is no string",
+         elf.Build(kOwner, 0xcafe1a7e, std::string("{\"version\":9}") + '\0', true), ""},
+        {"damaged JSON", elf.Build(kOwner, 0xcafe1a7e, std::string("{\"version\":") + '\0', true),
+         ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -145,13 +156,15 @@ TEST(FileVersionTest, TellsMissingFromUnversioned) {
         EXPECT_EQ(GetFileVersionText(path), c.version);
     }
     EXPECT_EQ(GetFileVersionText(dir / "missing"), "");
-    EXPECT_EQ(GetFileVersionText(dir.Path()), kNoVersionText) << "a folder exists but is no program";
+    EXPECT_EQ(GetFileVersionText(dir.Path()), kNoVersionText)
+        << "a folder exists but is no program";
 }
 
 TEST(FileVersionTest, SurvivesHostileHeaderValues) {
     TempDir dir;
-    const std::string file = ElfBuilder(true, false).Build(
-        kOwner, 0xcafe1a7e, std::string(R"({"version":"3.1"})") + '\0', true);
+    const std::string file =
+        ElfBuilder(true, false)
+            .Build(kOwner, 0xcafe1a7e, std::string(R"({"version":"3.1"})") + '\0', true);
     // Every header field that steers the reader, set to absurd values one at a time: the
     // reader finds the note by the other route or reports none, and never reads out of bounds.
     for (std::size_t offset : {32u, 40u, 54u, 56u, 58u, 60u}) {

@@ -46,12 +46,12 @@ TEST(ProfileTextTest, FindsValuesByTheProfileRules) {
     } cases[] = {
         {"Setting", "screentoggle", "Ctrl+F10"},  // case, blanks, first key wins
         {"SETTING", "SCREENTOGGLE", "Ctrl+F10"},
-        {"Info", "code", ""},                       // present but empty
+        {"Info", "code", ""},  // present but empty
         {"Setting", "quoted", "  spaced  "},
         {"Setting", "single", "x"},
         {"Setting", "half", "\"x"},
         {"Setting", "eq", "a=b"},
-        {"Setting", "fullscreen", std::nullopt},     // a comment, and a later duplicate section
+        {"Setting", "fullscreen", std::nullopt},  // a comment, and a later duplicate section
         {"Setting", "noequals", std::nullopt},
         {"Other", "lf", "only"},
         {"Other", "last", "no newline"},
@@ -66,7 +66,9 @@ TEST(ProfileTextTest, FindsValuesByTheProfileRules) {
     const std::string binary("\0\xff\xfe[Setting]\0\r\nstart=1001\r\n\x80\x81", 30);
     EXPECT_EQ(platform::FindProfileValue(binary, "Setting", "start"), std::nullopt);
     using namespace std::string_literals;
-    EXPECT_EQ(platform::FindProfileValue("[Setting]\r\n\0start=1\r\nstart=2\r\n"s, "Setting", "start"), "2");
+    EXPECT_EQ(
+        platform::FindProfileValue("[Setting]\r\n\0start=1\r\nstart=2\r\n"s, "Setting", "start"),
+        "2");
 }
 
 TEST(ProfileTextTest, WritesKeepEveryOtherLine) {
@@ -80,17 +82,19 @@ TEST(ProfileTextTest, WritesKeepEveryOtherLine) {
     } cases[] = {
         {"new key at the end of its section", kDefaultSettings, "Setting", "start", "1001",
          kDefaultSettings + "start=1001\r\n"},
-        {"new key in a middle section", "[Info]\r\ncode=\r\n\r\n[Setting]\r\nx=1\r\n", "Info", "rem", "1",
-         "[Info]\r\ncode=\r\nrem=1\r\n\r\n[Setting]\r\nx=1\r\n"},
-        {"existing key rewritten in place", "[Setting]\r\nStart = 5 \r\nz=1\r\n", "setting", "start",
-         "1001", "[Setting]\r\nstart=1001\r\nz=1\r\n"},
+        {"new key in a middle section", "[Info]\r\ncode=\r\n\r\n[Setting]\r\nx=1\r\n", "Info",
+         "rem", "1", "[Info]\r\ncode=\r\nrem=1\r\n\r\n[Setting]\r\nx=1\r\n"},
+        {"existing key rewritten in place", "[Setting]\r\nStart = 5 \r\nz=1\r\n", "setting",
+         "start", "1001", "[Setting]\r\nstart=1001\r\nz=1\r\n"},
         {"new section", "[Info]\r\ncode=\r\n", "Setting", "start", "1001",
          "[Info]\r\ncode=\r\n[Setting]\r\nstart=1001\r\n"},
         {"empty text", "", "Setting", "start", "1001", "[Setting]\r\nstart=1001\r\n"},
-        {"LF file stays LF", "[Info]\ncode=\n", "Setting", "start", "1", "[Info]\ncode=\n[Setting]\nstart=1\n"},
+        {"LF file stays LF", "[Info]\ncode=\n", "Setting", "start", "1",
+         "[Info]\ncode=\n[Setting]\nstart=1\n"},
         {"last line without a line end", "[Setting]\r\nx=1", "Setting", "start", "1",
          "[Setting]\r\nx=1\r\nstart=1\r\n"},
-        {"header as the last line", "[Setting]", "Setting", "start", "1", "[Setting]\r\nstart=1\r\n"},
+        {"header as the last line", "[Setting]", "Setting", "start", "1",
+         "[Setting]\r\nstart=1\r\n"},
         {"key replaced on the last line", "[Setting]\r\nstart=1", "Setting", "start", "2",
          "[Setting]\r\nstart=2"},
     };
@@ -120,7 +124,8 @@ TEST(ProfileFileTest, MissingOrUnreadableFilesReadAsDefaults) {
     EXPECT_FALSE(platform::WriteProfileString(huge, "Setting", "start", "7"));
     struct stat st {};
     ASSERT_EQ(::stat(huge.c_str(), &st), 0);
-    EXPECT_EQ(st.st_size, 8LL * 1024 * 1024 * 1024) << "a file that was not read must not be replaced";
+    EXPECT_EQ(st.st_size, 8LL * 1024 * 1024 * 1024)
+        << "a file that was not read must not be replaced";
 }
 
 TEST(ProfileFileTest, WritesCreateAndKeepTheFile) {
@@ -128,6 +133,11 @@ TEST(ProfileFileTest, WritesCreateAndKeepTheFile) {
     const std::string path = dir / "systemset.ini";
     ASSERT_TRUE(platform::WriteProfileString(path, "Setting", "start", "1001"));
     EXPECT_EQ(ReadFile(path), "[Setting]\r\nstart=1001\r\n");
+    const mode_t umask = ::umask(022);
+    ::umask(umask);
+    struct stat created {};
+    ASSERT_EQ(::stat(path.c_str(), &created), 0);
+    EXPECT_EQ(created.st_mode & 0777, 0666u & ~umask) << "a new file follows the umask";
 
     WriteFile(path, kDefaultSettings);
     ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
@@ -151,7 +161,8 @@ TEST(ProfileFileTest, WritesCreateAndKeepTheFile) {
     EXPECT_EQ(ReadFile(path), before);
 
     // No folder: the write is lost, and nothing is left behind.
-    EXPECT_FALSE(platform::WriteProfileString(dir / "missing/systemset.ini", "Setting", "start", "1"));
+    EXPECT_FALSE(
+        platform::WriteProfileString(dir / "missing/systemset.ini", "Setting", "start", "1"));
     EXPECT_EQ(platform::ListFolder(dir.Path()), std::vector<std::string>{"systemset.ini"})
         << "no temporary file is left behind";
 }

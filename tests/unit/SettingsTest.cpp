@@ -17,7 +17,9 @@ using testing_support::WriteFile;
 namespace {
 
 // The test process's AppData, as its main() set it up.
-std::string AppData() { return std::string(std::getenv("XDG_DATA_HOME")); }
+std::string AppData() {
+    return std::string(std::getenv("XDG_DATA_HOME"));
+}
 
 class SettingsTest : public ::testing::Test {
 protected:
@@ -34,8 +36,9 @@ TEST_F(SettingsTest, FoldersFollowTheDataHome) {
     EXPECT_EQ(GetSettingsFilePath(), AppData() + "/plexo/qv/res//systemset.ini");
     EXPECT_EQ(GetUpdateLogPath(), AppData() + "/plexo/qv/res/update.log");
     EXPECT_EQ(GetCacheFolder(), AppData() + "/cache");
-    EXPECT_EQ(GetInstalledExecutablePath(),
-              AppData() + "/plexo/qv/" + platform::FileNameOf(platform::GetRunningExecutablePath()));
+    EXPECT_EQ(
+        GetInstalledExecutablePath(),
+        AppData() + "/plexo/qv/" + platform::FileNameOf(platform::GetRunningExecutablePath()));
 }
 
 TEST_F(SettingsTest, ReadsDefaultsForWhatIsMissing) {
@@ -116,7 +119,8 @@ TEST(StringTableTest, ServerAddressesComeFromThePublisherAddress) {
     }
     {
         testing_support::ScopedEnv env("ORVENNA_PUBLISHER", "file:///etc/passwd");
-        EXPECT_EQ(LoadStringResource(ids::kVersionServerUrl), builtIn) << "an invalid override is ignored";
+        EXPECT_EQ(LoadStringResource(ids::kVersionServerUrl), builtIn)
+            << "an invalid override is ignored";
     }
 }
 

@@ -49,8 +49,8 @@ TEST(StartupModeTest, ClassifiesAndParsesRawLines) {
         {"\"/opt/orvenna\" -frameWnd=123", ModeSwitch::None, 0, ""},
         {"x -frameWnd=123-gameurl=http://h", ModeSwitch::None, 0, "http://h"},
         // the URL runs to the end of the line, blanks and further options included
-        {"\"/opt/orvenna\" -frameWnd=5 -gameurl=http://h/a b -frameWnd=9 -gameurl=c", ModeSwitch::None,
-         5, "http://h/a b -frameWnd=9 -gameurl=c"},
+        {"\"/opt/orvenna\" -frameWnd=5 -gameurl=http://h/a b -frameWnd=9 -gameurl=c",
+         ModeSwitch::None, 5, "http://h/a b -frameWnd=9 -gameurl=c"},
         // a URL without a handle is ignored by the caller; a handle search is not a token match
         {"\"/opt/orvenna\" -gameurl=http://h/a", ModeSwitch::None, 0, "http://h/a"},
         {"x--frameWnd=8 y", ModeSwitch::None, 8, ""},
@@ -80,11 +80,22 @@ TEST(DecimalTextTest, ReadsLikeTheProgramsNumericTexts) {
         const char* text;
         std::int32_t value;
     } cases[] = {
-        {"0", 0},         {"-1", -1},          {"1001", 1001},     {"  \t42abc", 42},
-        {"+7", 7},        {"abc", 0},          {"", 0},            {"-", 0},
-        {"- 5", 0},       {"http://x", 0},     {"1.0.0.9", 1},     {"10010", 10010},
-        {"2147483647", 2147483647},            {"2147483648", 2147483647},
-        {"-2147483648", -2147483647 - 1},      {"-99999999999999999999", -2147483647 - 1},
+        {"0", 0},
+        {"-1", -1},
+        {"1001", 1001},
+        {"  \t42abc", 42},
+        {"+7", 7},
+        {"abc", 0},
+        {"", 0},
+        {"-", 0},
+        {"- 5", 0},
+        {"http://x", 0},
+        {"1.0.0.9", 1},
+        {"10010", 10010},
+        {"2147483647", 2147483647},
+        {"2147483648", 2147483647},
+        {"-2147483648", -2147483647 - 1},
+        {"-99999999999999999999", -2147483647 - 1},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ReadDecimalInt(c.text), c.value) << c.text;
@@ -129,7 +140,9 @@ TEST(ApplicationTest, RunsTheSelectedModeOnly) {
         {"/p/orvenna 1", {"gui", "launcher"}, 0},
         {"-d", {"gui", "launcher"}, 0},  // nothing to hand off: straight to the launcher
         // a failed hand-off falls through to the game-host parse with the same line
-        {"-d /t -frameWnd=9 -gameurl=g", {"handoff -d /t -frameWnd=9 -gameurl=g", "gui", "host 9 g"}, 3},
+        {"-d /t -frameWnd=9 -gameurl=g",
+         {"handoff -d /t -frameWnd=9 -gameurl=g", "gui", "host 9 g"},
+         3},
         {"-d /t/orvenna", {"handoff -d /t/orvenna", "gui", "launcher"}, 0},
         {"\"/p/orvenna\" -frameWnd=5 -gameurl=http://h/x -u", {"gui", "confirm"}, 0},
         {"-u /p/orvenna", {"uninstall -u /p/orvenna"}, 0},  // needs no display

@@ -35,8 +35,8 @@ std::string Wide(std::string_view ascii) {
 std::string Narrow(const std::string& utf16) {
     std::string out;
     for (std::size_t i = 0; i + 1 < utf16.size(); i += 2) {
-        const unsigned unit = static_cast<unsigned char>(utf16[i]) |
-                              (static_cast<unsigned char>(utf16[i + 1]) << 8);
+        const unsigned unit =
+            static_cast<unsigned char>(utf16[i]) | (static_cast<unsigned char>(utf16[i + 1]) << 8);
         if (unit < 0x80) {
             out += static_cast<char>(unit);
         } else if (unit < 0x800) {
@@ -51,23 +51,21 @@ std::string Narrow(const std::string& utf16) {
     return out;
 }
 
+std::tm LocalFields(int year, int month, int day, int hour, int minute, int second) {
+    std::tm fields{};
+    fields.tm_year = year - 1900;
+    fields.tm_mon = month - 1;
+    fields.tm_mday = day;
+    fields.tm_hour = hour;
+    fields.tm_min = minute;
+    fields.tm_sec = second;
+    return fields;
+}
+
 TEST(UpdateLogTest, FormatsBlankPaddedFields) {
-    std::tm august{};
-    august.tm_year = 2026 - 1900;
-    august.tm_mon = 7;
-    august.tm_mday = 5;
-    august.tm_hour = 7;
-    august.tm_min = 3;
-    august.tm_sec = 9;
-    EXPECT_EQ(FormatUpdateLogLine(august, "Finish Update."),
+    EXPECT_EQ(FormatUpdateLogLine(LocalFields(2026, 8, 5, 7, 3, 9), "Finish Update."),
               "2026- 8- 5  7: 3: 9 : \tUpdateModule\tFinish Update.");
-    std::tm december = august;
-    december.tm_mon = 11;
-    december.tm_mday = 31;
-    december.tm_hour = 23;
-    december.tm_min = 59;
-    december.tm_sec = 58;
-    EXPECT_EQ(FormatUpdateLogLine(december, "a\tb\r\nc"),
+    EXPECT_EQ(FormatUpdateLogLine(LocalFields(2026, 12, 31, 23, 59, 58), "a\tb\r\nc"),
               "2026-12-31 23:59:58 : \tUpdateModule\ta\tb\r\nc");
 
     EXPECT_EQ(EncodeUpdateLogRecord("=="), Wide("==\r\n"));
@@ -95,8 +93,7 @@ TEST_F(UpdateLogFileTest, CreatesThenOnlyAppends) {
     const auto first = text.find("\r\n");
     EXPECT_TRUE(std::regex_search(text.substr(0, first), line)) << text;
     EXPECT_EQ(text.substr(first - 14, 16), "Finish Update.\r\n");
-    EXPECT_EQ(text.substr(text.size() - 42),
-              "Server response check version msg:0\tx\r\ny\r\n");
+    EXPECT_EQ(text.substr(text.size() - 42), "Server response check version msg:0\tx\r\ny\r\n");
 
     // an existing file is never truncated by the writer
     WriteFile(log, Wide("older line\r\n"));

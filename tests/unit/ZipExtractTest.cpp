@@ -112,7 +112,9 @@ TEST(ZipEntryFieldsTest, ReadsExtendedTimestamps) {
     EXPECT_EQ(cut->access, std::nullopt);
 
     // negative seconds are before 1970
-    EXPECT_EQ(ParseExtendedTimestamp(std::string("UT\x05\x00\x01", 5) + le32(0xFFFFFFFF))->modification, -1);
+    EXPECT_EQ(
+        ParseExtendedTimestamp(std::string("UT\x05\x00\x01", 5) + le32(0xFFFFFFFF))->modification,
+        -1);
     EXPECT_EQ(ParseExtendedTimestamp(""), std::nullopt);
     EXPECT_EQ(ParseExtendedTimestamp("UT\x01"), std::nullopt) << "fewer than 5 bytes";
     EXPECT_EQ(ParseExtendedTimestamp(std::string("ux\xff\xff\x01UT", 7)), std::nullopt);
@@ -158,7 +160,9 @@ with zipfile.ZipFile(sys.argv[1], "w") as archive:
 )PY";
         WriteFile(m_dir / "make.py", script);
         const std::string zip = m_dir / "python.zip";
-        EXPECT_EQ(RunCommand("python3 " + ShellQuote(m_dir / "make.py") + " " + ShellQuote(zip)).exitCode, 0);
+        EXPECT_EQ(
+            RunCommand("python3 " + ShellQuote(m_dir / "make.py") + " " + ShellQuote(zip)).exitCode,
+            0);
         return ReadFile(zip);
     }
 
@@ -198,9 +202,10 @@ TEST_F(ZipExtractTest, ListsAndExtractsAPythonArchive) {
     ASSERT_EQ(count.index, 15);
     EXPECT_EQ(count.name, "");
 
-    const char* names[] = {"temp/x.ini", "etc/x", "x.ini", "c.txt", "../evil.txt", "sub/", "ro.txt",
-                           "dosro.txt", "ut-mod.txt", "plain.txt", "empty.txt", "big.bin",
-                           "stored.txt", "中文/名字.txt", "back\\slash\\deep.txt"};
+    const char* names[] = {
+        "temp/x.ini", "etc/x",   "x.ini",      "c.txt",         "../evil.txt",
+        "sub/",       "ro.txt",  "dosro.txt",  "ut-mod.txt",    "plain.txt",
+        "empty.txt",  "big.bin", "stored.txt", "中文/名字.txt", "back\\slash\\deep.txt"};
     for (int i = 0; i < count.index; ++i) {
         ZipEntryInfo entry;
         ASSERT_EQ(GetZipEntry(zip.get(), i, entry), ZipResult::Ok);
@@ -306,12 +311,13 @@ TEST_F(ZipExtractTest, RejectsBadArguments) {
 
 TEST_F(ZipExtractTest, KeepsTheInfoZipTimesAndFolders) {
     const std::string src = m_dir / "src";
-    ASSERT_EQ(RunCommand("mkdir -p " + ShellQuote(src + "/sub/deeper") + " && printf hello > " +
-                         ShellQuote(src + "/sub/a.txt") + " && touch -d '2021-06-01 12:00:00 UTC' " +
-                         ShellQuote(src + "/sub/a.txt") + " && cd " + ShellQuote(src) +
-                         " && zip -q -r ../infozip.zip sub")
-                  .exitCode,
-              0);
+    ASSERT_EQ(
+        RunCommand("mkdir -p " + ShellQuote(src + "/sub/deeper") + " && printf hello > " +
+                   ShellQuote(src + "/sub/a.txt") + " && touch -d '2021-06-01 12:00:00 UTC' " +
+                   ShellQuote(src + "/sub/a.txt") + " && cd " + ShellQuote(src) +
+                   " && zip -q -r ../infozip.zip sub")
+            .exitCode,
+        0);
     ZipHandlePtr zip = Open(ReadFile(m_dir / "infozip.zip"));
     ASSERT_TRUE(zip);
     ZipEntryInfo count;
@@ -328,7 +334,9 @@ TEST_F(ZipExtractTest, KeepsTheInfoZipTimesAndFolders) {
 
 TEST_F(ZipExtractTest, EncryptedEntriesNeedAPassword) {
     WriteFile(m_dir / "secret.txt", "secret");
-    ASSERT_EQ(RunCommand("cd " + ShellQuote(m_dir.Path()) + " && zip -q -P pw enc.zip secret.txt").exitCode, 0);
+    ASSERT_EQ(RunCommand("cd " + ShellQuote(m_dir.Path()) + " && zip -q -P pw enc.zip secret.txt")
+                  .exitCode,
+              0);
     ZipHandlePtr zip = Open(ReadFile(m_dir / "enc.zip"));
     ASSERT_TRUE(zip);
     EXPECT_EQ(ExtractOwn(zip.get(), 0), ZipResult::PasswordNeeded);
