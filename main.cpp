@@ -3,6 +3,8 @@
 #include <exception>
 
 #include "app/Application.h"
+#include "app/Uninstall.h"
+#include "app/UninstallConfirmation.h"
 #include "platform/DebugOutput.h"
 #include "platform/GuiToolkit.h"
 #include "platform/Process.h"
@@ -12,7 +14,9 @@ int main(int argc, char** argv) {
     try {
         ModeEntryPoints modes;
         modes.prepareGui = platform::InitGuiToolkit;
-        // The launcher, game host, update hand-off and uninstall modes join here as they land.
+        modes.runUninstallConfirmation = RunUninstallConfirmation;
+        modes.runUninstallProper = RunUninstallProper;
+        // The launcher, game host and update hand-off modes join here as they land.
         CPortico_PxApp app(std::move(modes));
         return app.Run(platform::RawCommandLine(argc, argv));
     } catch (const std::exception& error) {

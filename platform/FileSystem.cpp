@@ -95,6 +95,18 @@ bool MakeFolder(const std::string& path) {
     return ::mkdir(path.c_str(), 0777) == 0;
 }
 
+bool MakeFolderWithParents(const std::string& path, mode_t mode) {
+    if (IsDirectory(path)) {
+        return true;
+    }
+    const std::string parent = FolderOf(path);
+    if (!parent.empty() && parent != path) {
+        MakeFolderWithParents(parent, mode);
+    }
+    // Another process may have made it meanwhile: only the end result counts.
+    return ::mkdir(path.c_str(), mode) == 0 || IsDirectory(path);
+}
+
 bool DeleteFile(const std::string& path) {
     return ::unlink(path.c_str()) == 0;
 }
@@ -239,6 +251,22 @@ UniqueFd CreateOutputFile(const std::string& path, bool readOnly) {
 bool SetFileTimes(int fd, std::time_t accessTime, std::time_t modificationTime) {
     const timespec times[2] = {{accessTime, 0}, {modificationTime, 0}};
     return ::futimens(fd, times) == 0;
+}
+
+bool AddExecutePermission(const std::string& path) {
+    const auto st = Stat(path);
+    if (!st) {
+        return false;
+    }
+    const mode_t readBits = st->st_mode & (S_IRUSR | S_IRGRP | S_IROTH);
+    const mode_t wanted = (st->st_mode & 07777) | (readBits >> 2);
+    return wanted == (st->st_mode & 07777) || ::chmod(path.c_str(), wanted) == 0;
+}
+
+bool IsSameFile(const std::string& first, const std::string& second) {
+    const auto a = Stat(first);
+    const auto b = Stat(second);
+    return a && b && a->st_dev == b->st_dev && a->st_ino == b->st_ino;
 }
 
 std::string FileNameOf(std::string_view path) {

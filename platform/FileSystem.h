@@ -21,6 +21,10 @@ bool IsRegularFile(const std::string& path);
 // Creates one folder level (parents must exist). True when it was made.
 bool MakeFolder(const std::string& path);
 
+// Creates path and every missing folder above it, each with mode (less the umask). True when
+// the folder exists afterwards.
+bool MakeFolderWithParents(const std::string& path, mode_t mode);
+
 // Removes one file (not a folder). True when it was removed.
 bool DeleteFile(const std::string& path);
 
@@ -61,6 +65,13 @@ UniqueFd CreateOutputFile(const std::string& path, bool readOnly);
 
 // Sets the access and modification times of an open file.
 bool SetFileTimes(int fd, std::time_t accessTime, std::time_t modificationTime);
+
+// Adds an execute bit for each of owner, group and others that may read the file, as
+// "chmod +x" would under a umask of 0. True when the file has them afterwards.
+bool AddExecutePermission(const std::string& path);
+
+// Whether both paths name the same existing file (same device and inode).
+bool IsSameFile(const std::string& first, const std::string& second);
 
 // The file name after the last "/" of path.
 std::string FileNameOf(std::string_view path);

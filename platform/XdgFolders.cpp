@@ -3,6 +3,16 @@
 #include <glib.h>
 
 namespace platform {
+namespace {
+
+std::string WithoutTrailingSlashes(std::string folder) {
+    while (folder.size() > 1 && folder.back() == '/') {
+        folder.pop_back();
+    }
+    return folder;
+}
+
+}  // namespace
 
 std::string GetAppDataFolder() {
     std::string folder = g_get_user_data_dir();
@@ -10,6 +20,19 @@ std::string GetAppDataFolder() {
         folder.pop_back();
     }
     return folder;
+}
+
+std::string GetDesktopFolder() {
+    // GLib already falls back to ~/Desktop; the check covers builds that do not.
+    if (const char* desktop = g_get_user_special_dir(G_USER_DIRECTORY_DESKTOP);
+        desktop != nullptr && *desktop != '\0') {
+        return WithoutTrailingSlashes(desktop);
+    }
+    return WithoutTrailingSlashes(g_get_home_dir()) + "/Desktop";
+}
+
+std::string GetApplicationsFolder() {
+    return GetAppDataFolder() + "/applications";
 }
 
 }  // namespace platform

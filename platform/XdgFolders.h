@@ -8,4 +8,11 @@ namespace platform {
 // without a trailing "/".
 std::string GetAppDataFolder();
 
+// The user's desktop folder: the XDG desktop folder of user-dirs.dirs, else ~/Desktop,
+// without a trailing "/". It may not exist.
+std::string GetDesktopFolder();
+
+// Where per-user menu entries live: AppData/applications (its subfolders show in menus).
+std::string GetApplicationsFolder();
+
 }  // namespace platform

@@ -1,0 +1,293 @@
+// The uninstall after a real first-run setup in a temporary home: what goes to the Trash, what
+// is deleted for good, what stays, and that a crafted path removes nothing.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <regex>
+#include <string>
+
+#include "app/DesktopEntry.h"
+#include "app/RecycleBin.h"
+#include "app/Uninstall.h"
+#include "app/UserFolders.h"
+#include "login/FirstRunSetup.h"
+#include "platform/DebugOutput.h"
+#include "platform/FileSystem.h"
+#include "platform/GLibHandles.h"
+#include "support/TestSupport.h"
+
+using testing_support::ReadFile;
+using testing_support::RunCommand;
+using testing_support::ShellQuote;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+namespace {
+
+std::string AppData() {
+    return std::getenv("XDG_DATA_HOME");
+}
+
+std::string Home() {
+    return std::getenv("HOME");
+}
+
+std::string TrashFiles() {
+    return AppData() + "/Trash/files";
+}
+
+// The fields of an item's .trashinfo record, or nothing when the Trash has no such item.
+struct TrashInfo {
+    std::string path;  // unescaped
+    std::string deletionDate;
+};
+
+std::optional<TrashInfo> ReadTrashInfo(const std::string& name) {
+    const std::string file = AppData() + "/Trash/info/" + name + ".trashinfo";
+    if (!platform::IsRegularFile(file)) {
+        return std::nullopt;
+    }
+    const std::string text = ReadFile(file);
+    EXPECT_EQ(text.rfind("[Trash Info]\n", 0), 0u) << text;
+    std::smatch path;
+    std::smatch date;
+    EXPECT_TRUE(std::regex_search(text, path, std::regex("\nPath=([^\n]*)\n"))) << text;
+    EXPECT_TRUE(std::regex_search(text, date, std::regex("\nDeletionDate=([^\n]*)\n"))) << text;
+    const platform::GCharPtr unescaped(g_uri_unescape_string(path.str(1).c_str(), nullptr));
+    return TrashInfo{unescaped ? unescaped.get() : "", date.str(1)};
+}
+
+// The item went to the Trash: it is there under its own name, with a record of where it came
+// from and when.
+void ExpectTrashed(const std::string& original) {
+    SCOPED_TRACE(original);
+    const std::string name = platform::FileNameOf(original);
+    EXPECT_FALSE(platform::PathExists(original));
+    EXPECT_TRUE(platform::PathExists(TrashFiles() + "/" + name));
+    const auto info = ReadTrashInfo(name);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->path, original);
+    EXPECT_TRUE(std::regex_match(
+        info->deletionDate, std::regex("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}")))
+        << info->deletionDate;
+}
+
+// Every file and folder below folder with what shows a change to it.
+struct ItemState {
+    ino_t inode = 0;
+    std::int64_t mtimeNs = 0;
+    std::string bytes;
+    bool operator==(const ItemState&) const = default;
+};
+
+std::map<std::string, ItemState> StatesBelow(const std::string& folder) {
+    std::map<std::string, ItemState> states;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        struct stat st {};
+        EXPECT_EQ(::lstat(entry.path().c_str(), &st), 0);
+        states[entry.path().string()] = {
+            st.st_ino, std::int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec,
+            S_ISREG(st.st_mode) ? ReadFile(entry.path().string()) : std::string()};
+    }
+    return states;
+}
+
+class UninstallTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(::mkdir((Home() + "/Desktop").c_str(), 0755), 0);
+        const std::string running = m_downloads / "orvenna";
+        ASSERT_TRUE(platform::CopyFileReplacing(ORVENNA_EXE, running));
+        RunFirstRunSetupFor(running);
+        ASSERT_TRUE(platform::IsRegularFile(Installed()));
+        ASSERT_TRUE(platform::IsRegularFile(DesktopEntry()));
+        ASSERT_TRUE(platform::IsRegularFile(PlayEntry()));
+        ASSERT_TRUE(platform::IsRegularFile(UninstallEntry()));
+    }
+
+    static std::string Installed() { return GetUserDataFolder() + "orvenna"; }
+    static std::string DesktopEntry() { return Home() + "/Desktop/" + GetDesktopShortcutName(); }
+    static std::string PlayEntry() { return GetMenuGameFolder() + "/" + GetPlayShortcutName(); }
+    static std::string UninstallEntry() {
+        return GetMenuGameFolder() + "/" + GetUninstallShortcutName();
+    }
+
+    TempDir m_downloads;
+};
+
+TEST_F(UninstallTest, RemovesTheInstallationAndLeavesEverythingElse) {
+    // what the uninstall must leave: a temporary build in the cache, an entry the user renamed
+    ASSERT_TRUE(platform::MakeFolder(GetCacheFolder()));
+    const std::string cached = GetCacheFolder() + "/pxqvtmpu.exe";
+    ASSERT_TRUE(platform::CopyFileReplacing(ORVENNA_EXE, cached));
+    const std::string renamed = Home() + "/Desktop/Orvenna (mine).desktop";
+    ASSERT_TRUE(platform::CopyFileReplacing(DesktopEntry(), renamed));
+    WriteFile(GetUpdateLogPath(), "log");
+    const auto cacheBefore = StatesBelow(GetCacheFolder());
+    const std::string settings = ReadFile(GetSettingsFilePath());
+
+    RunUninstallProper("-u " + Installed());
+
+    ExpectTrashed(DesktopEntry());
+    ExpectTrashed(PlayEntry());
+    ExpectTrashed(UninstallEntry());
+    ExpectTrashed(GetResourceFolder());
+    ExpectTrashed(GetMenuGameFolder());
+    ExpectTrashed(GetMenuPublisherFolder());
+    // the settings, the log and the icons can be restored with the folder
+    EXPECT_EQ(ReadFile(TrashFiles() + "/res/systemset.ini"), settings);
+    EXPECT_EQ(ReadFile(TrashFiles() + "/res/update.log"), "log");
+    EXPECT_TRUE(platform::IsRegularFile(TrashFiles() + "/res/uninstall.ico"));
+
+    // the executable is gone for good, not in the Trash
+    EXPECT_FALSE(platform::PathExists(Installed()));
+    for (const auto& [path, state] : StatesBelow(AppData() + "/Trash")) {
+        EXPECT_NE(platform::FileNameOf(path), "orvenna") << path;
+    }
+    EXPECT_FALSE(ReadTrashInfo("orvenna"));
+
+    EXPECT_TRUE(platform::IsDirectory(GetUserDataFolder())) << "the program folder stays";
+    EXPECT_TRUE(platform::IsDirectory(AppData() + "/plexo"));
+    EXPECT_TRUE(platform::IsDirectory(AppData() + "/applications"));
+    EXPECT_EQ(StatesBelow(GetCacheFolder()), cacheBefore);
+    EXPECT_TRUE(platform::IsRegularFile(renamed)) << "renamed entries are not looked for";
+}
+
+TEST_F(UninstallTest, AMenuFolderWithForeignEntriesStays) {
+    const std::string foreign = GetMenuPublisherFolder() + "/Another game.desktop";
+    WriteFile(foreign, "[Desktop Entry]\nType=Application\nName=Another\nExec=true\n");
+
+    RunUninstallProper("-u " + Installed());
+
+    ExpectTrashed(GetMenuGameFolder());
+    EXPECT_EQ(*platform::ListFolder(GetMenuPublisherFolder()),
+              std::vector<std::string>{"Another game.desktop"});
+    EXPECT_FALSE(ReadTrashInfo(platform::FileNameOf(GetMenuPublisherFolder())));
+}
+
+TEST_F(UninstallTest, AGameMenuFolderWithForeignFilesStaysAndSoDoesItsParent) {
+    const std::string foreign = GetMenuGameFolder() + "/notes.txt";
+    WriteFile(foreign, "mine");
+
+    RunUninstallProper("-u " + Installed());
+
+    ExpectTrashed(PlayEntry());
+    ExpectTrashed(UninstallEntry());
+    EXPECT_EQ(ReadFile(foreign), "mine");
+    EXPECT_TRUE(platform::IsDirectory(GetMenuPublisherFolder()));
+}
+
+TEST_F(UninstallTest, ACraftedPathRemovesNothingAtAll) {
+    const std::string important = Home() + "/important";
+    WriteFile(important, "keep me");
+    ASSERT_EQ(::mkdir((Home() + "/important-folder").c_str(), 0755), 0);
+    WriteFile(Home() + "/important-folder/res", "not ours");
+    const auto before = StatesBelow(Home());
+
+    const std::string lines[] = {
+        "-u " + important,
+        "-u " + Home() + "/important-folder/orvenna",  // a res folder beside it
+        "-u " + GetResourceFolder() + "/systemset.ini",
+        "-u " + AppData() + "/plexo/orvenna",
+        "-u " + GetUserDataFolder(),
+        "-u " + GetUserDataFolder() + ".",
+        "-u " + GetUserDataFolder() + "..",
+        "-u " + GetUserDataFolder() + "../qv/orvenna",
+        "-u " + GetUserDataFolder() + "/orvenna",
+        "-u  " + Installed(),
+        "-u " + DesktopEntry(),
+        "-u orvenna",
+    };
+    platform::RouteLogToStandardError();
+    testing_support::ScopedEnv debug("G_MESSAGES_DEBUG", platform::kLogDomain);
+    for (const std::string& line : lines) {
+        SCOPED_TRACE(line);
+        ::testing::internal::CaptureStderr();
+        RunUninstallProper(line);
+        const std::string report = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(report.find("orvenna: uninstall refused"), std::string::npos) << report;
+        EXPECT_NE(report.find(std::string(platform::kLogDomain) + "-DEBUG"), std::string::npos)
+            << "the refusal is in the debug output too:\n"
+            << report;
+        EXPECT_EQ(StatesBelow(Home()), before);
+    }
+    EXPECT_FALSE(platform::PathExists(AppData() + "/Trash"));
+}
+
+TEST(RecycleBinTest, TrashesFilesFoldersAndLinksAndReportsWhatItCouldNot) {
+    const std::string home = Home();
+    WriteFile(home + "/file", "f");
+    ASSERT_EQ(::mkdir((home + "/folder").c_str(), 0755), 0);
+    WriteFile(home + "/folder/inner", "i");
+    ASSERT_EQ(::symlink((home + "/folder").c_str(), (home + "/link").c_str()), 0);
+
+    EXPECT_TRUE(DeleteToRecycleBin(home + "/link"));
+    EXPECT_EQ(ReadFile(home + "/folder/inner"), "i") << "a link goes, not what it points to";
+    EXPECT_TRUE(RemoveAndNotify(home + "/folder"));
+    EXPECT_TRUE(DeleteToRecycleBin(home + "/file"));
+    ExpectTrashed(home + "/file");
+    ExpectTrashed(home + "/folder");
+    EXPECT_EQ(ReadFile(TrashFiles() + "/folder/inner"), "i");
+
+    // the same name again gets a name of its own in the Trash
+    WriteFile(home + "/file", "second");
+    EXPECT_TRUE(DeleteToRecycleBin(home + "/file"));
+    EXPECT_EQ(ReadFile(TrashFiles() + "/file"), "f");
+    EXPECT_EQ(platform::ListFolder(TrashFiles())->size(), 4u);
+
+    EXPECT_FALSE(DeleteToRecycleBin(home + "/never-was"));
+    EXPECT_FALSE(RemoveAndNotify(""));
+}
+
+TEST(RecycleBinTest, AnItemTheTrashRefusesStays) {
+    // Another file system without a trash folder of its own, where GIO refuses to trash.
+    struct stat shm {};
+    struct stat home {};
+    if (::stat("/dev/shm", &shm) != 0 || ::stat(Home().c_str(), &home) != 0 ||
+        shm.st_dev == home.st_dev || ::access("/dev/shm", W_OK) != 0) {
+        GTEST_SKIP() << "no separate writable /dev/shm";
+    }
+    testing_support::ScopedEnv tmp("TMPDIR", "/dev/shm");
+    TempDir onShm;
+    const std::string file = onShm / "keep";
+    WriteFile(file, "k");
+    const bool trashed = DeleteToRecycleBin(file);
+    if (trashed) {
+        GTEST_SKIP() << "this system trashes on /dev/shm";
+    }
+    EXPECT_EQ(ReadFile(file), "k");
+}
+
+TEST(UninstallCopyTest, CopiesItselfToTheCacheAndStartsTheCopyWithItsOwnPath) {
+    TempDir dir;
+    const std::string out = dir / "started";
+    testing_support::ScopedEnv probeOut("PROBE_OUT", out.c_str());
+    const std::string probe = std::filesystem::canonical(UNINSTALL_COPY_PROBE).string();
+    const std::string copy = AppData() + "/cache/pxqvtmpu.exe";
+    ASSERT_TRUE(platform::MakeFolderWithParents(AppData(), 0700));
+
+    // first without a cache folder, then over a stale copy that is not executable
+    for (const bool stale : {false, true}) {
+        SCOPED_TRACE(stale ? "over a stale copy" : "no cache folder");
+        if (stale) {
+            WriteFile(copy, "an older build");
+            ASSERT_EQ(::chmod(copy.c_str(), 0644), 0);
+            platform::DeleteFile(out);
+        } else {
+            ASSERT_FALSE(platform::PathExists(AppData() + "/cache"));
+        }
+        const auto run = RunCommand(ShellQuote(probe) + " 2>&1");
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_EQ(ReadFile(copy), ReadFile(probe));
+        EXPECT_EQ(::access(copy.c_str(), X_OK), 0);
+        EXPECT_EQ(ReadFile(out), "-u " + probe + '\0' + copy + '\0')
+            << "the copy ran with the raw line \"-u <the starter's path>\"";
+    }
+}
+
+}  // namespace

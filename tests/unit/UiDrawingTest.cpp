@@ -1,0 +1,192 @@
+// Image, colour and drawing helpers on image surfaces: no display needed.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "ui/CairoHandles.h"
+#include "ui/ColorMatrix.h"
+#include "ui/MemDC.h"
+#include "ui/PngImage.h"
+#include "ui/TextDrawing.h"
+
+namespace {
+
+using ui::CairoPtr;
+using ui::CairoSurfacePtr;
+
+CairoSurfacePtr Canvas(int width, int height, std::uint32_t argb) {
+    CairoSurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+    CairoPtr cr(cairo_create(surface.get()));
+    ui::SetSourceArgb(cr.get(), argb);
+    cairo_set_operator(cr.get(), CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr.get());
+    cairo_surface_flush(surface.get());
+    return surface;
+}
+
+std::uint32_t PixelAt(cairo_surface_t* surface, int x, int y) {
+    cairo_surface_flush(surface);
+    const unsigned char* row =
+        cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface);
+    return reinterpret_cast<const std::uint32_t*>(row)[x];
+}
+
+TEST(ColorMatrixTest, BrightensEveryChannelAndKeepsAlpha) {
+    const struct {
+        Rgba8 in;
+        Rgba8 out;
+    } cases[] = {
+        {{0, 0, 0, 255}, {13, 13, 13, 255}},            // 0 * 1.05 + 0.05 = 12.75 of 255
+        {{100, 150, 200, 255}, {118, 170, 223, 255}},   // 105+12.75, 157.5+12.75, 210+12.75
+        {{255, 255, 255, 128}, {255, 255, 255, 128}},   // saturates, alpha kept
+        {{230, 10, 240, 7}, {254, 23, 255, 7}},  // 254.25 rounds down; 264.75 saturates
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(BrightenPixel(c.in), c.out) << int(c.in.r) << "," << int(c.in.g) << "," << int(c.in.b);
+    }
+}
+
+TEST(ColorMatrixTest, BrightensStraightColoursOfPremultipliedPixels) {
+    // A half-transparent (alpha 128) mid grey (straight 100) and a fully transparent pixel.
+    CairoSurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 2, 1));
+    auto* data = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(surface.get()));
+    const std::uint32_t premultiplied = (100 * 128 + 127) / 255;
+    data[0] = (128u << 24) | (premultiplied << 16) | (premultiplied << 8) | premultiplied;
+    data[1] = 0;
+    cairo_surface_mark_dirty(surface.get());
+    CairoSurfacePtr bright = BrightenSurface(surface.get());
+    ASSERT_TRUE(bright);
+    const std::uint32_t p = PixelAt(bright.get(), 0, 0);
+    EXPECT_EQ(p >> 24, 128u);
+    const unsigned straight = ((p & 0xFF) * 255 + 64) / 128;
+    EXPECT_NEAR(straight, 118, 2);  // 100 * 1.05 + 12.75
+    EXPECT_EQ(PixelAt(bright.get(), 1, 0), 0u);
+    CairoSurfacePtr rgb(cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1));
+    EXPECT_FALSE(BrightenSurface(rgb.get())) << "only ARGB32 pictures are brightened";
+}
+
+TEST(MemDCTest, CopiesOnlyItsAreaWhenItGoes) {
+    CairoSurfacePtr target = Canvas(20, 10, 0xFF0000FF);
+    CairoPtr cr(cairo_create(target.get()));
+    {
+        CMyMemDC memDC(cr.get(), {5, 2, 4, 3});
+        EXPECT_EQ(memDC.Area(), (ui::Rect{5, 2, 4, 3}));
+        ui::SetSourceArgb(memDC.Get(), 0xFFFF0000);
+        cairo_paint(memDC.Get());  // in target coordinates, clipped to the area by its size
+        EXPECT_EQ(PixelAt(target.get(), 6, 3), 0xFF0000FFu) << "nothing reaches the target before";
+    }
+    for (int y = 0; y < 10; ++y) {
+        for (int x = 0; x < 20; ++x) {
+            const bool inside = x >= 5 && x < 9 && y >= 2 && y < 5;
+            EXPECT_EQ(PixelAt(target.get(), x, y), inside ? 0xFFFF0000u : 0xFF0000FFu) << x << "," << y;
+        }
+    }
+}
+
+TEST(MemDCTest, EmptyAreaCoversTheClipBox) {
+    CairoSurfacePtr target = Canvas(20, 10, 0xFF000000);
+    CairoPtr cr(cairo_create(target.get()));
+    cairo_rectangle(cr.get(), 3, 4, 6, 2);
+    cairo_clip(cr.get());
+    {
+        CMyMemDC memDC(cr.get());
+        EXPECT_EQ(memDC.Area(), (ui::Rect{3, 4, 6, 2}));
+        // drawing at target coordinates lands where it should
+        ui::SetSourceArgb(memDC.Get(), 0xFF00FF00);
+        cairo_rectangle(memDC.Get(), 3, 4, 1, 1);
+        cairo_fill(memDC.Get());
+    }
+    EXPECT_EQ(PixelAt(target.get(), 3, 4), 0xFF00FF00u);
+    EXPECT_EQ(PixelAt(target.get(), 4, 4), 0u) << "the whole area is replaced, transparent included";
+    EXPECT_EQ(PixelAt(target.get(), 2, 4), 0xFF000000u);
+    EXPECT_EQ(PixelAt(target.get(), 3, 6), 0xFF000000u);
+}
+
+TEST(PngImageTest, LoadsReportsAndReloads) {
+    // a missing id
+    EXPECT_EQ(LoadPngResource(9999), nullptr);
+    CGdiPlusBitmapResource holder;
+    EXPECT_FALSE(holder.LoadPng(9999));
+    EXPECT_TRUE(holder.IsEmpty());
+
+    // bytes that are not a picture: an empty image, and a holder that stays empty
+    const auto broken = LoadPngResource(9001);
+    ASSERT_NE(broken, nullptr);
+    EXPECT_EQ(broken->Width(), 0);
+    EXPECT_EQ(broken->Height(), 0);
+    CairoSurfacePtr canvas = Canvas(4, 4, 0xFF123456);
+    CairoPtr cr(cairo_create(canvas.get()));
+    broken->Draw(cr.get(), 0, 0);
+    EXPECT_EQ(PixelAt(canvas.get(), 1, 1), 0xFF123456u) << "an empty image draws nothing";
+    EXPECT_FALSE(holder.LoadPng(9001));
+    EXPECT_TRUE(holder.IsEmpty());
+
+    // two real pictures in turn: the second replaces the first
+    ASSERT_TRUE(holder.LoadPng(316));
+    EXPECT_EQ(holder.Width(), 10);
+    EXPECT_EQ(holder.Height(), 9);
+    ASSERT_TRUE(holder.LoadPng(304));
+    EXPECT_EQ(holder.Width(), 229);
+    EXPECT_EQ(holder.Height(), 151);
+    EXPECT_FALSE(holder.LoadPng(9001));
+    EXPECT_TRUE(holder.IsEmpty()) << "a failed load leaves nothing of the earlier picture";
+}
+
+TEST(TextDrawingTest, FallsBackToSansSerif) {
+    const std::vector<std::string> installed = {"DejaVu Sans", "Noto Sans CJK SC", "Arial"};
+    EXPECT_EQ(ChooseFontFamily("arial", installed), "Arial");
+    EXPECT_EQ(ChooseFontFamily("Noto Sans CJK SC", installed), "Noto Sans CJK SC");
+    EXPECT_EQ(ChooseFontFamily("微软雅黑", installed), "sans-serif");
+    EXPECT_EQ(ChooseFontFamily("", installed), "sans-serif");
+    EXPECT_EQ(pango_font_description_get_size(MakeFont("微软雅黑", 15, true).get()), 15 * PANGO_SCALE);
+    EXPECT_TRUE(pango_font_description_get_size_is_absolute(MakeFont("arial", 11, false).get()));
+    EXPECT_EQ(pango_font_description_get_weight(MakeFont("arial", 11, true).get()), PANGO_WEIGHT_BOLD);
+}
+
+// The columns and rows that text inked on a transparent canvas.
+struct Ink {
+    int left = 1 << 30, right = -1, top = 1 << 30, bottom = -1;
+};
+Ink InkOf(cairo_surface_t* surface) {
+    Ink ink;
+    for (int y = 0; y < cairo_image_surface_get_height(surface); ++y) {
+        for (int x = 0; x < cairo_image_surface_get_width(surface); ++x) {
+            if (PixelAt(surface, x, y) >> 24) {
+                ink.left = std::min(ink.left, x);
+                ink.right = std::max(ink.right, x);
+                ink.top = std::min(ink.top, y);
+                ink.bottom = std::max(ink.bottom, y);
+            }
+        }
+    }
+    return ink;
+}
+
+TEST(TextDrawingTest, CentresFromTheTopAndStaysInsideItsRectangle) {
+    const auto font = MakeFont("arial", 11, false);
+    {
+        CairoSurfacePtr canvas = Canvas(229, 151, 0);
+        CairoPtr cr(cairo_create(canvas.get()));
+        DrawTextCentredInRect(cr.get(), "OK", font.get(), 0xFFDAC29D, {28, 50, 170, 30});
+        const Ink ink = InkOf(canvas.get());
+        ASSERT_GE(ink.right, 0) << "something was drawn";
+        EXPECT_NEAR((ink.left + ink.right) / 2.0, 28 + 85, 3) << "centred horizontally";
+        EXPECT_LT(ink.top, 50 + 8) << "starts at the rectangle's top";
+    }
+    {
+        CairoSurfacePtr canvas = Canvas(229, 151, 0);
+        CairoPtr cr(cairo_create(canvas.get()));
+        std::string longText;
+        for (int i = 0; i < 40; ++i) {
+            longText += "您是否确认卸载";
+        }
+        DrawTextCentredInRect(cr.get(), longText, font.get(), 0xFFDAC29D, {28, 50, 170, 30});
+        const Ink ink = InkOf(canvas.get());
+        EXPECT_GE(ink.left, 28);
+        EXPECT_LE(ink.right, 28 + 170 - 1);
+        EXPECT_GE(ink.top, 50);
+        EXPECT_LE(ink.bottom, 50 + 30 - 1) << "a long message never grows out of its box";
+    }
+}
+
+}  // namespace

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Renders the screenshots in docs/ from a built tree, on a private X server:
+#   docs/message-box.png    the uninstall question
+#   docs/image-buttons.png  the caption buttons: normal, hover (刷新), pressed (刷新)
+# usage: tools/docs-screenshots.sh [BUILD_DIR]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+probe=$build/tests/ui_probe
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+exec 5>"$work/display"
+Xvfb -displayfd 5 -screen 0 1024x600x24 -nolisten tcp >/dev/null 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
+export DISPLAY=:$(cat "$work/display")
+openbox >/dev/null 2>&1 &
+pids+=($!)
+sleep 1
+
+window() { xdotool search --sync --onlyvisible --name "$1" | head -1; }
+
+"$probe" msgbox "卸载" "您是否确认卸载《Orvenna》？" >/dev/null 2>&1 &
+pids+=($!)
+box=$(window '^卸载$')
+xdotool mousemove 0 0
+sleep 0.5
+import -window "$box" docs/message-box.png
+kill "${pids[-1]}"
+
+"$probe" buttons >/dev/null 2>&1 &
+pids+=($!)
+strip=$(window '^ui_probe buttons$')
+eval "$(xdotool getwindowgeometry --shell "$strip")"
+refresh_x=$((X + 700 - 448 + 29))
+refresh_y=$((Y + 15))
+xdotool mousemove 0 0; sleep 0.5
+import -window "$strip" "$work/normal.png"
+xdotool mousemove "$refresh_x" "$refresh_y"; sleep 0.5
+import -window "$strip" "$work/hover.png"
+xdotool mousedown 1; sleep 0.5
+import -window "$strip" "$work/pressed.png"
+xdotool mousemove 0 0 mouseup 1
+for state in normal hover pressed; do
+    convert "$work/$state.png" -background '#3a3a3a' -fill white -font DejaVu-Sans -pointsize 12 \
+        label:"$state" -gravity west -append "$work/$state-labelled.png"
+done
+convert "$work/normal-labelled.png" "$work/hover-labelled.png" "$work/pressed-labelled.png" \
+    -background '#3a3a3a' -splice 0x6 -append docs/image-buttons.png
+echo "wrote docs/message-box.png docs/image-buttons.png"

@@ -1,0 +1,98 @@
+#include "ui/SkinWindow.h"
+
+#include "ui/CallbackGuard.h"
+#include "ui/MemDC.h"
+
+CSkinWindow::~CSkinWindow() {
+    if (m_loop != nullptr) {
+        g_main_loop_quit(m_loop);
+    }
+    if (m_window != nullptr) {
+        g_signal_handlers_disconnect_by_data(m_window, this);
+        gtk_widget_destroy(m_window);
+        g_object_unref(m_window);
+    }
+}
+
+void CSkinWindow::CreateSkinWindow(int width, int height, GtkWindow* owner) {
+    m_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    g_object_ref_sink(m_window);  // ours until the destructor, whatever GTK does
+    GtkWindow* window = GTK_WINDOW(m_window);
+    gtk_window_set_decorated(window, FALSE);
+    gtk_window_set_resizable(window, FALSE);
+    gtk_widget_set_size_request(m_window, width, height);
+    gtk_window_set_default_size(window, width, height);
+    gtk_widget_set_app_paintable(m_window, TRUE);
+    if (owner != nullptr) {
+        gtk_window_set_transient_for(window, owner);
+        gtk_window_set_position(window, GTK_WIN_POS_CENTER_ON_PARENT);
+    } else {
+        gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+    }
+    gtk_widget_add_events(m_window, GDK_BUTTON_PRESS_MASK | GDK_KEY_PRESS_MASK);
+
+    m_fixed = gtk_fixed_new();
+    gtk_container_add(GTK_CONTAINER(m_window), m_fixed);
+    gtk_widget_show(m_fixed);
+
+    g_signal_connect(m_window, "draw", G_CALLBACK(OnDraw), this);
+    g_signal_connect(m_window, "button-press-event", G_CALLBACK(OnButtonPress), this);
+    g_signal_connect(m_window, "key-press-event", G_CALLBACK(OnKeyPressEvent), this);
+    g_signal_connect(m_window, "delete-event", G_CALLBACK(OnDeleteEvent), this);
+}
+
+int CSkinWindow::RunModalLoop() {
+    gtk_window_set_modal(Window(), TRUE);
+    gtk_widget_show(m_window);
+    gtk_window_present(Window());
+    m_loop = g_main_loop_new(nullptr, FALSE);
+    g_main_loop_run(m_loop);
+    g_main_loop_unref(m_loop);
+    m_loop = nullptr;
+    gtk_widget_hide(m_window);
+    return m_result;
+}
+
+void CSkinWindow::EndDialog(int result) {
+    m_result = result;
+    if (m_loop != nullptr) {
+        g_main_loop_quit(m_loop);
+    }
+}
+
+gboolean CSkinWindow::OnDraw(GtkWidget* widget, cairo_t* cr, gpointer self) {
+    return ui::GuardCallback(FALSE, [&]() -> gboolean {
+        const ui::Rect client{0, 0, gtk_widget_get_allocated_width(widget),
+                              gtk_widget_get_allocated_height(widget)};
+        {
+            CMyMemDC memDC(cr, client);
+            static_cast<CSkinWindow*>(self)->PaintBackground(memDC.Get());
+        }
+        return FALSE;  // the child controls draw themselves over it
+    });
+}
+
+gboolean CSkinWindow::OnButtonPress(GtkWidget* widget, GdkEventButton* event, gpointer self) {
+    return ui::GuardCallback(FALSE, [&]() -> gboolean {
+        auto* window = static_cast<CSkinWindow*>(self);
+        if (!window->m_dragAnywhere || event->button != 1 || event->type != GDK_BUTTON_PRESS) {
+            return FALSE;
+        }
+        gtk_window_begin_move_drag(GTK_WINDOW(widget), 1, static_cast<gint>(event->x_root),
+                                   static_cast<gint>(event->y_root), event->time);
+        return TRUE;
+    });
+}
+
+gboolean CSkinWindow::OnKeyPressEvent(GtkWidget*, GdkEventKey* event, gpointer self) {
+    return ui::GuardCallback(FALSE, [&]() -> gboolean {
+        return static_cast<CSkinWindow*>(self)->OnKeyPress(*event) ? TRUE : FALSE;
+    });
+}
+
+gboolean CSkinWindow::OnDeleteEvent(GtkWidget*, GdkEvent*, gpointer self) {
+    return ui::GuardCallback(TRUE, [&]() -> gboolean {
+        static_cast<CSkinWindow*>(self)->OnCloseRequest();
+        return TRUE;  // the window belongs to the C++ object; only its destructor destroys it
+    });
+}

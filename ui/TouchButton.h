@@ -1,0 +1,79 @@
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "ui/CairoHandles.h"
+#include "ui/PngImage.h"
+#include "ui/ToolTip.h"
+
+class CSkinWindow;
+
+// The skinned push button of every window: drawn from three PNG pictures (normal, hover,
+// pressed) laid over the window's own skin beneath the button, which the button captures
+// once, at its first paint. The hover picture is drawn brightened. A click (press and
+// release on the button) calls the click handler with the button's id; a double click
+// counts as two clicks.
+class CTouchButton {
+public:
+    enum class State { Normal, Hover, Pressed };
+
+    explicit CTouchButton(int id) : m_id(id) {}
+    CTouchButton(const CTouchButton&) = delete;
+    CTouchButton& operator=(const CTouchButton&) = delete;
+    ~CTouchButton();
+
+    // Puts the button on parent at rect and shows it.
+    void Create(CSkinWindow& parent, const ui::Rect& rect);
+    // Moves and sizes the button; the pictures are not rebuilt.
+    void Move(const ui::Rect& rect);
+    void Show(bool show);
+
+    // The three "PNG" resource ids, in the order normal, hover, pressed. A picture that
+    // cannot be loaded leaves its state showing only the captured skin.
+    void SetStateImages(int normal, int hover, int pressed);
+    // An empty text makes no tooltip.
+    void SetToolTip(const std::string& text, bool active);
+    void SetClickHandler(std::function<void(int id)> handler) { m_onClick = std::move(handler); }
+
+    int Id() const { return m_id; }
+    GtkWidget* Widget() const { return m_widget; }
+    State ShownState() const { return m_shown; }
+    bool HasToolTip() const { return m_toolTip != nullptr; }
+
+private:
+    static gboolean OnDraw(GtkWidget* widget, cairo_t* cr, gpointer self);
+    static gboolean OnEnter(GtkWidget* widget, GdkEventCrossing* event, gpointer self);
+    static gboolean OnLeave(GtkWidget* widget, GdkEventCrossing* event, gpointer self);
+    static gboolean OnMotion(GtkWidget* widget, GdkEventMotion* event, gpointer self);
+    static gboolean OnPress(GtkWidget* widget, GdkEventButton* event, gpointer self);
+    static gboolean OnRelease(GtkWidget* widget, GdkEventButton* event, gpointer self);
+
+    void BuildPictures();
+    ui::CairoSurfacePtr ComposePicture(cairo_surface_t* image) const;
+    State CurrentState() const;
+
+    int m_id;
+    CSkinWindow* m_parent = nullptr;
+    GtkWidget* m_widget = nullptr;
+    std::function<void(int)> m_onClick;
+
+    std::unique_ptr<CGdiPlusBitmapResource> m_normalImage;
+    std::unique_ptr<CGdiPlusBitmapResource> m_hoverImage;
+    std::unique_ptr<CGdiPlusBitmapResource> m_pressedImage;
+
+    bool m_picturesBuilt = false;
+    bool m_hover = false;    // the pointer is on the button
+    bool m_held = false;     // button 1 went down on the button and is still down
+    std::string m_toolTipText;
+    std::unique_ptr<CToolTip> m_toolTip;
+
+    ui::CairoSurfacePtr m_background;  // the parent's skin beneath the button
+    ui::CairoSurfacePtr m_normalPicture;
+    ui::CairoSurfacePtr m_hoverPicture;
+    ui::CairoSurfacePtr m_pressedPicture;
+    State m_shown = State::Normal;
+};
