@@ -1,5 +1,6 @@
 #include "ui/PngImage.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -80,5 +81,41 @@ std::unique_ptr<CGdiPlusBitmap> LoadPngResource(int id) {
     }
     auto image = std::make_unique<CGdiPlusBitmap>();
     image->Assign(DecodePng(bytes->Data(), bytes->Size()));
+    return image;
+}
+
+std::unique_ptr<CGdiPlusBitmap> LoadColorKeyedBitmap(int id, unsigned keyRgb) {
+    const auto bytes = platform::LoadResourceBytes("BITMAP", id);
+    if (!bytes || bytes->Size() == 0) {
+        return nullptr;
+    }
+    auto image = std::make_unique<CGdiPlusBitmap>();
+    ui::CairoSurfacePtr decoded = DecodePng(bytes->Data(), bytes->Size());
+    if (cairo_surface_status(decoded.get()) != CAIRO_STATUS_SUCCESS) {
+        return image;
+    }
+    const int width = cairo_image_surface_get_width(decoded.get());
+    const int height = cairo_image_surface_get_height(decoded.get());
+    ui::CairoSurfacePtr keyed(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+    {
+        ui::CairoPtr cr(cairo_create(keyed.get()));
+        cairo_set_source_surface(cr.get(), decoded.get(), 0, 0);
+        cairo_set_operator(cr.get(), CAIRO_OPERATOR_SOURCE);
+        cairo_paint(cr.get());
+    }
+    cairo_surface_flush(keyed.get());
+    const int stride = cairo_image_surface_get_stride(keyed.get());
+    unsigned char* data = cairo_image_surface_get_data(keyed.get());
+    const std::uint32_t key = 0xFF000000u | (keyRgb & 0xFFFFFF);
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(data + y * stride);
+        for (int x = 0; x < width; ++x) {
+            if (row[x] == key) {
+                row[x] = 0;
+            }
+        }
+    }
+    cairo_surface_mark_dirty(keyed.get());
+    image->Assign(std::move(keyed));
     return image;
 }

@@ -57,5 +57,9 @@ private:
 // not a picture gives an empty image (width and height 0, drawing it draws nothing).
 std::unique_ptr<CGdiPlusBitmap> LoadPngResource(int id);
 
+// Decodes resource "BITMAP" id (stored as PNG) and makes every pixel of exactly colour
+// keyRgb (0xRRGGBB) fully transparent. Null when there is no such resource.
+std::unique_ptr<CGdiPlusBitmap> LoadColorKeyedBitmap(int id, unsigned keyRgb);
+
 // Decodes PNG bytes; an error surface (cairo_surface_status != SUCCESS) when they are not one.
 ui::CairoSurfacePtr DecodePng(const unsigned char* data, std::size_t size);

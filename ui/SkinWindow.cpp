@@ -1,5 +1,7 @@
 #include "ui/SkinWindow.h"
 
+#include <cstdint>
+
 #include "ui/CallbackGuard.h"
 #include "ui/MemDC.h"
 
@@ -39,10 +41,50 @@ void CSkinWindow::CreateSkinWindow(int width, int height, GtkWindow* owner) {
     g_signal_connect(m_window, "button-press-event", G_CALLBACK(OnButtonPress), this);
     g_signal_connect(m_window, "key-press-event", G_CALLBACK(OnKeyPressEvent), this);
     g_signal_connect(m_window, "delete-event", G_CALLBACK(OnDeleteEvent), this);
+    g_signal_connect(m_window, "configure-event", G_CALLBACK(OnConfigureEvent), this);
 }
 
-int CSkinWindow::RunModalLoop() {
-    gtk_window_set_modal(Window(), TRUE);
+bool CSkinWindow::IsComposited() const {
+    return gdk_screen_is_composited(gtk_widget_get_screen(m_window)) == TRUE;
+}
+
+void CSkinWindow::ApplyTransparency(cairo_surface_t* picture) {
+    if (picture == nullptr) {
+        return;
+    }
+    const bool composited = IsComposited();
+    if (composited) {
+        if (GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(m_window))) {
+            gtk_widget_set_visual(m_window, visual);
+        }
+    }
+    // The pixels to keep: every one with some alpha.
+    cairo_surface_flush(picture);
+    const int width = cairo_image_surface_get_width(picture);
+    const int height = cairo_image_surface_get_height(picture);
+    const int stride = cairo_image_surface_get_stride(picture);
+    const unsigned char* data = cairo_image_surface_get_data(picture);
+    ui::CairoSurfacePtr mask(cairo_image_surface_create(CAIRO_FORMAT_A8, width, height));
+    const int maskStride = cairo_image_surface_get_stride(mask.get());
+    unsigned char* maskData = cairo_image_surface_get_data(mask.get());
+    for (int y = 0; y < height; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(data + y * stride);
+        for (int x = 0; x < width; ++x) {
+            maskData[y * maskStride + x] = (row[x] >> 24) != 0 ? 0xFF : 0;
+        }
+    }
+    cairo_surface_mark_dirty(mask.get());
+    cairo_region_t* region = gdk_cairo_region_create_from_surface(mask.get());
+    // Fully transparent parts never take the pointer, as on a layered window.
+    gtk_widget_input_shape_combine_region(m_window, region);
+    if (!composited) {
+        gtk_widget_shape_combine_region(m_window, region);
+    }
+    cairo_region_destroy(region);
+}
+
+int CSkinWindow::RunModalLoop(bool blockOtherWindows) {
+    gtk_window_set_modal(Window(), blockOtherWindows ? TRUE : FALSE);
     gtk_widget_show(m_window);
     gtk_window_present(Window());
     m_loop = g_main_loop_new(nullptr, FALSE);
@@ -87,6 +129,13 @@ gboolean CSkinWindow::OnButtonPress(GtkWidget* widget, GdkEventButton* event, gp
 gboolean CSkinWindow::OnKeyPressEvent(GtkWidget*, GdkEventKey* event, gpointer self) {
     return ui::GuardCallback(FALSE, [&]() -> gboolean {
         return static_cast<CSkinWindow*>(self)->OnKeyPress(*event) ? TRUE : FALSE;
+    });
+}
+
+gboolean CSkinWindow::OnConfigureEvent(GtkWidget*, GdkEventConfigure* event, gpointer self) {
+    return ui::GuardCallback(FALSE, [&]() -> gboolean {
+        static_cast<CSkinWindow*>(self)->OnConfigure(event->x, event->y);
+        return FALSE;
     });
 }
 

@@ -17,8 +17,9 @@ public:
     // The container that holds the child controls at client coordinates.
     GtkFixed* Container() const { return GTK_FIXED(m_fixed); }
 
-    // Shows the window and runs until EndDialog; returns the result given to EndDialog.
-    int RunModalLoop();
+    // Shows the window and runs until EndDialog; returns the result given to EndDialog. With
+    // blockOtherWindows the program's other windows take no input meanwhile.
+    int RunModalLoop(bool blockOtherWindows = true);
     // Ends the modal run with result (the window is hidden, not destroyed).
     void EndDialog(int result);
 
@@ -37,6 +38,15 @@ protected:
     // The window manager asks the window to close (e.g. Alt+F4). The window stays unless the
     // handler ends or destroys it.
     virtual void OnCloseRequest() {}
+    // The window moved or changed size; (x, y) is its top-left corner on the screen.
+    virtual void OnConfigure(int /*x*/, int /*y*/) {}
+
+    // Makes the window see-through and click-through where picture has alpha 0: with a
+    // compositor by per-pixel alpha, without one by a shape. Call before the window is first
+    // shown; the window must then paint picture's alpha as it is (CMyMemDC does).
+    void ApplyTransparency(cairo_surface_t* picture);
+    // Whether the screen composites windows (per-pixel and whole-window alpha work).
+    bool IsComposited() const;
 
     void SetDragAnywhere(bool drag) { m_dragAnywhere = drag; }
 
@@ -45,6 +55,7 @@ private:
     static gboolean OnButtonPress(GtkWidget* widget, GdkEventButton* event, gpointer self);
     static gboolean OnKeyPressEvent(GtkWidget* widget, GdkEventKey* event, gpointer self);
     static gboolean OnDeleteEvent(GtkWidget* widget, GdkEvent* event, gpointer self);
+    static gboolean OnConfigureEvent(GtkWidget* widget, GdkEventConfigure* event, gpointer self);
 
     GtkWidget* m_window = nullptr;
     GtkWidget* m_fixed = nullptr;

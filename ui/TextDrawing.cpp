@@ -55,8 +55,8 @@ ui::FontDescriptionPtr MakeFont(std::string_view family, int pixelSize, bool bol
     return font;
 }
 
-void DrawTextCentredInRect(cairo_t* cr, std::string_view text, const PangoFontDescription* font,
-                           unsigned argb, const ui::Rect& rect) {
+void DrawTextInRect(cairo_t* cr, std::string_view text, const PangoFontDescription* font,
+                    unsigned argb, const ui::Rect& rect, PangoAlignment alignment) {
     if (text.empty() || rect.IsEmpty()) {
         return;
     }
@@ -65,7 +65,7 @@ void DrawTextCentredInRect(cairo_t* cr, std::string_view text, const PangoFontDe
     pango_layout_set_height(layout.get(), rect.height * PANGO_SCALE);
     pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
     pango_layout_set_ellipsize(layout.get(), PANGO_ELLIPSIZE_END);
-    pango_layout_set_alignment(layout.get(), PANGO_ALIGN_CENTER);
+    pango_layout_set_alignment(layout.get(), alignment);
     cairo_save(cr);
     cairo_rectangle(cr, rect.x, rect.y, rect.width, rect.height);
     cairo_clip(cr);

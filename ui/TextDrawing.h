@@ -18,10 +18,17 @@ std::string ChooseFontFamily(std::string_view requested, const std::vector<std::
 // The font for family at pixelSize, bold or regular, by the rule above.
 ui::FontDescriptionPtr MakeFont(std::string_view family, int pixelSize, bool bold);
 
-// Draws text in rect: wrapped by character, horizontally centred, from the rectangle's top;
+// Draws text in rect: wrapped by character, aligned as asked, from the rectangle's top;
 // what does not fit ends in an ellipsis and nothing is drawn outside rect.
-void DrawTextCentredInRect(cairo_t* cr, std::string_view text, const PangoFontDescription* font,
-                           unsigned argb, const ui::Rect& rect);
+void DrawTextInRect(cairo_t* cr, std::string_view text, const PangoFontDescription* font,
+                    unsigned argb, const ui::Rect& rect, PangoAlignment alignment);
+
+// DrawTextInRect, horizontally centred.
+inline void DrawTextCentredInRect(cairo_t* cr, std::string_view text,
+                                  const PangoFontDescription* font, unsigned argb,
+                                  const ui::Rect& rect) {
+    DrawTextInRect(cr, text, font, argb, rect, PANGO_ALIGN_CENTER);
+}
 
 // Draws one line of text with its layout origin at (x, y).
 void DrawTextAt(cairo_t* cr, std::string_view text, const PangoFontDescription* font, unsigned argb,

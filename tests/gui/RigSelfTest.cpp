@@ -201,8 +201,8 @@ TEST(GuiProgramTest, ProgramsGetTheSessionsFoldersAndEnvironment) {
     ScopedEnv locale("LC_ALL", "de_DE.UTF-8");
     ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/outside");
     GuiSession session;
-    Program& env = session.Launch("env", {}, {{"ORVENNA_PUBLISHER", "http://127.0.0.1:9"},
-                                              {"NO_AT_BRIDGE", std::nullopt}});
+    Program& env = session.Launch(
+        "env", {}, {{"ORVENNA_PUBLISHER", "http://127.0.0.1:9"}, {"NO_AT_BRIDGE", std::nullopt}});
     ASSERT_EQ(env.WaitExit(), 0);
     const auto vars = ParseAssignments(env.Stdout());
     const std::map<std::string, std::string> expected = {
@@ -268,8 +268,9 @@ TEST(GuiProgramTest, LaunchRawGivesTheExactArgumentVector) {
 TEST(GuiProgramTest, CapturesBothStreamsAndReportsHowTheProgramEnded) {
     GuiSession session;
     Program& app = session.Launch(
-        "sh", {"-c", "echo out-1; echo err-1 >&2; echo ready; "
-                     "while [ ! -e go ]; do sleep 0.05; done; echo ready again >&2; exit 7"});
+        "sh", {"-c",
+               "echo out-1; echo err-1 >&2; echo ready; "
+               "while [ ! -e go ]; do sleep 0.05; done; echo ready again >&2; exit 7"});
     ASSERT_EQ(app.WaitForLine(std::regex("^ready")), "ready");
     // Only what follows a mark counts for a search from it.
     const OutputMark mark = app.Mark();
@@ -300,8 +301,9 @@ TEST(GuiProgramTest, AdoptsAProcessAProgramLeftBehind) {
     GuiSession session;
     // The program starts a copy of something that outlives it and writes to its output.
     Program& parent = session.Launch(
-        "sh", {"-c", "sh -c 'while [ ! -e go ]; do sleep 0.05; done; echo copy done; exit 5' & "
-                     "echo started $!"});
+        "sh", {"-c",
+               "sh -c 'while [ ! -e go ]; do sleep 0.05; done; echo copy done; exit 5' & "
+               "echo started $!"});
     ASSERT_EQ(parent.WaitExit(), 0);
     const auto started = parent.WaitForLine(std::regex("^started [0-9]+$"));
     ASSERT_TRUE(started);
@@ -372,9 +374,9 @@ TEST(GuiWindowTest, FindsWindowsByNameClassAndPid) {
     EXPECT_EQ(session.WindowClass(*byClass),
               std::make_pair(std::string("rig-named"), std::string("Xmessage")));
     // A UTF-8 title (_NET_WM_NAME), as GTK sets it, is matched as a regular expression.
-    const ToolResult set = session.RunTool({"xprop", "-id", std::to_string(*byClass), "-f",
-                                            "_NET_WM_NAME", "8u", "-set", "_NET_WM_NAME",
-                                            "Rig 标题 (1)"});
+    const ToolResult set =
+        session.RunTool({"xprop", "-id", std::to_string(*byClass), "-f", "_NET_WM_NAME", "8u",
+                         "-set", "_NET_WM_NAME", "Rig 标题 (1)"});
     ASSERT_EQ(set.exitCode, 0) << set.errors;
     const auto byName = session.FindWindow({.name = "^Rig 标题 \\(1\\)$"});
     EXPECT_EQ(byName, byClass);
@@ -414,8 +416,8 @@ TEST(GuiWindowTest, ReadsStateAndTheActiveWindowAsTheWindowManagerChangesThem) {
     session.DoubleClick(title);
     ASSERT_TRUE(WaitUntil([&] {
         const auto states = session.AtomProperty(*first, "_NET_WM_STATE");
-        return states && std::count(states->begin(), states->end(),
-                                    "_NET_WM_STATE_MAXIMIZED_VERT") == 1 &&
+        return states &&
+               std::count(states->begin(), states->end(), "_NET_WM_STATE_MAXIMIZED_VERT") == 1 &&
                std::count(states->begin(), states->end(), "_NET_WM_STATE_MAXIMIZED_HORZ") == 1;
     }));
     EXPECT_TRUE(WaitUntil([&] { return session.FrameGeometry(*first)->width == 1280; }));
@@ -430,7 +432,8 @@ TEST(GuiWindowTest, ReadsStateAndTheActiveWindowAsTheWindowManagerChangesThem) {
     EXPECT_TRUE(WaitUntil([&] {
         const auto now = session.FrameGeometry(*second);
         return now && now->x == before->x + 120 && now->y == before->y + 60;
-    })) << session.FrameGeometry(*second)->x << "," << session.FrameGeometry(*second)->y;
+    })) << session.FrameGeometry(*second)->x
+        << "," << session.FrameGeometry(*second)->y;
 }
 
 // --- input
@@ -445,7 +448,8 @@ TEST(GuiInputTest, ClicksAButtonByItsPosition) {
     EXPECT_GT(area->width, 20);
     EXPECT_GT(area->height, 20);
     std::vector<Rect> buttons;
-    ASSERT_TRUE(WaitUntil([&] { return (buttons = XmessageButtons(session, *window)).size() == 2; }));
+    ASSERT_TRUE(
+        WaitUntil([&] { return (buttons = XmessageButtons(session, *window)).size() == 2; }));
     EXPECT_TRUE(area->Contains(buttons[1]));
     session.Click(buttons[1].Center());
     EXPECT_EQ(message.WaitExit(), 4);  // "no"
@@ -454,8 +458,8 @@ TEST(GuiInputTest, ClicksAButtonByItsPosition) {
 
 TEST(GuiInputTest, KeysGoThroughXTestToTheFocusedWindow) {
     GuiSession session;
-    Program& message = session.Launch("xmessage", {"-buttons", "yes:3,no:4", "-default", "yes",
-                                                   "hello"});
+    Program& message =
+        session.Launch("xmessage", {"-buttons", "yes:3,no:4", "-default", "yes", "hello"});
     const auto window = session.FindWindow({.className = "xmessage", .viewableOnly = true});
     ASSERT_TRUE(window);
     ASSERT_TRUE(session.WaitForActiveWindow(*window));
@@ -566,6 +570,8 @@ TEST(GuiCleanupTest, ACrashedTestProcessLeavesNoProcessBehind) {
     for (char** entry = environ; *entry != nullptr; ++entry) {
         request.env.push_back(*entry);
     }
+    // The probe's session folder then lies in ours, whatever happens to it.
+    request.env.push_back("TMPDIR=" + dir.Path());
     request.stdoutPath = dir / "out";
     request.stderrPath = dir / "err";
     const pid_t probe = Spawn(request);
@@ -576,6 +582,7 @@ TEST(GuiCleanupTest, ACrashedTestProcessLeavesNoProcessBehind) {
     std::istringstream lines(out);
     std::string word;
     std::string display;
+    std::string home;
     while (lines >> word) {
         if (word == "pid") {
             int pid = 0;
@@ -583,22 +590,31 @@ TEST(GuiCleanupTest, ACrashedTestProcessLeavesNoProcessBehind) {
             pids.push_back(pid);
         } else if (word == "display") {
             lines >> display;
+        } else if (word == "home") {
+            lines >> home;
         }
     }
     EXPECT_EQ(pids.size(), 3U + 2U);  // Xvfb, openbox, tint2; the shell's sleep and its orphan
-    EXPECT_TRUE(WaitUntil([&] {
-        return std::all_of(pids.begin(), pids.end(), [](pid_t pid) { return IsGone(pid); });
-    }, 60s));
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return std::all_of(pids.begin(), pids.end(), [](pid_t pid) { return IsGone(pid); });
+        },
+        60s));
     // Everything that was left came to us and is reaped here, the guardian last; then no child
     // is left at all.
-    EXPECT_TRUE(WaitUntil([] {
-        while (::waitpid(-1, nullptr, WNOHANG) > 0) {
-        }
-        return ::waitpid(-1, nullptr, WNOHANG) < 0 && errno == ECHILD;
-    }, 60s));
+    EXPECT_TRUE(WaitUntil(
+        [] {
+            while (::waitpid(-1, nullptr, WNOHANG) > 0) {
+            }
+            return ::waitpid(-1, nullptr, WNOHANG) < 0 && errno == ECHILD;
+        },
+        60s));
     for (pid_t pid : pids) {
         EXPECT_FALSE(ReadProcess(pid)) << pid;
     }
+    // The guardian also removed the session's folder.
+    ASSERT_EQ(home.rfind(dir.Path() + "/orvenna-test-", 0), 0U) << home;
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(home).parent_path()));
     // Xvfb ended on SIGTERM and gave its display up: no lock file of it is left (another
     // test's Xvfb may hold the number by now).
     ASSERT_FALSE(display.empty());

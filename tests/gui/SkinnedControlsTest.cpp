@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <regex>
 #include <string>
+#include <thread>
 
 #include "gui/rig/GuiSession.h"
 #include "ui/ColorMatrix.h"
@@ -72,6 +73,16 @@ MessageBoxRun StartMessageBox(GuiSession& session, const std::vector<std::string
     return run;
 }
 
+// Waits until the box's background shows at its bottom-left corner: a window can map
+// before it has painted.
+bool WaitForPaint(GuiSession& session, const Rect& box) {
+    const Point corner{4, 140};
+    const Rgba expected = ResourcePixel(304, corner.x, corner.y);
+    return WaitUntil([&] {
+        return session.TakeScreenshot().Pixel(box.x + corner.x, box.y + corner.y).Near(expected, 2);
+    }, 10s);
+}
+
 int ResultOf(Program& program) {
     const auto line = program.WaitForLine(std::regex("^result=[0-9]+$"), 20s, gui_rig::Stream::Stdout);
     EXPECT_TRUE(line) << program.Stderr();
@@ -117,6 +128,7 @@ TEST(MessageBoxTest, LooksAsDrawnAndSitsCaptionlessInTheMiddle) {
     EXPECT_NEAR(box.area.x + box.area.width / 2, 640, 2);
     EXPECT_NEAR(box.area.y + box.area.height / 2, 400, 2);
 
+    ASSERT_TRUE(WaitForPaint(session, box.area));
     const auto shot = session.TakeScreenshot("message-box");
     // the background picture, where nothing is drawn over it
     const Point corner{4, 140};
@@ -148,6 +160,7 @@ TEST(MessageBoxTest, WithoutAMessageShowsTheDefaultCaption) {
     GuiSession session;
     MessageBoxRun box = StartMessageBox(session, {});
     ASSERT_EQ(box.area.width, 229);
+    ASSERT_TRUE(WaitForPaint(session, box.area));
     const auto shot = session.TakeScreenshot();
     int inked = 0;
     for (int y = 15; y < 40; ++y) {
@@ -186,8 +199,10 @@ TEST(MessageBoxTest, ButtonsShowHoverAndPressedPictures) {
     const Point ok = OpaquePoint(313);
     const Point onOk{box.area.x + 32 + ok.x, box.area.y + 96 + ok.y};
     session.MoveMouse({box.area.x + 5, box.area.y + 5});
-    std::this_thread::sleep_for(300ms);
-    EXPECT_TRUE(session.TakeScreenshot().Pixel(onOk).Near(ResourcePixel(314, ok.x, ok.y), 2)) << "normal";
+    ASSERT_TRUE(WaitForPaint(session, box.area));
+    EXPECT_TRUE(WaitUntil([&] {
+        return session.TakeScreenshot().Pixel(onOk).Near(ResourcePixel(314, ok.x, ok.y), 2);
+    }, 5s)) << "normal";
 
     // hover: the hover picture (313), every channel times 1.05 plus 0.05
     session.MoveMouse(onOk);

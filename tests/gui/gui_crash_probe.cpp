@@ -1,7 +1,7 @@
 // Stands in for a GUI test that crashes in the middle of a session: brings up a session with a
 // tray, starts a program that leaves an orphan behind, prints the pid of every process of the
-// session ("pid <n>" lines, then "display :<n>" and "ready"), and kills itself with SIGKILL,
-// so that no destructor runs.
+// session ("pid <n>" lines, then "display :<n>", "home <folder>" and "ready"), and kills itself
+// with SIGKILL, so that no destructor runs.
 #include <csignal>
 #include <cstdio>
 #include <exception>
@@ -34,7 +34,8 @@ int main() {
         for (const auto& p : session.Processes()) {
             std::printf("pid %d\n", static_cast<int>(p.pid));
         }
-        std::printf("display %s\nready\n", session.Display().c_str());
+        std::printf("display %s\nhome %s\nready\n", session.Display().c_str(),
+                    session.Home().c_str());
         std::fflush(stdout);
         std::raise(SIGKILL);
     } catch (const std::exception& error) {

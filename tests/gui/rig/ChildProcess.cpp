@@ -178,9 +178,10 @@ pid_t Spawn(const SpawnRequest& request) {
     const UniqueFd out = OpenHigh(request.stdoutPath, O_WRONLY | O_CREAT | O_TRUNC | O_APPEND);
     // One file for both streams shares one open file description, so lines do not overwrite
     // each other.
-    const UniqueFd err = request.stderrPath == request.stdoutPath
-                             ? UniqueFd(::fcntl(out.Get(), F_DUPFD_CLOEXEC, 3))
-                             : OpenHigh(request.stderrPath, O_WRONLY | O_CREAT | O_TRUNC | O_APPEND);
+    const UniqueFd err =
+        request.stderrPath == request.stdoutPath
+            ? UniqueFd(::fcntl(out.Get(), F_DUPFD_CLOEXEC, 3))
+            : OpenHigh(request.stderrPath, O_WRONLY | O_CREAT | O_TRUNC | O_APPEND);
     int pipeEnds[2];
     if (::pipe2(pipeEnds, O_CLOEXEC) != 0) {
         throw std::runtime_error("pipe2 failed");

@@ -13,17 +13,17 @@ namespace gui_rig {
 // What to start and how. Every process the rig starts gets a signal when the thread that
 // started it dies (PR_SET_PDEATHSIG), so a crashed test takes its children down.
 struct SpawnRequest {
-    std::string program;              // a path, or a name looked up in $PATH
-    std::vector<std::string> argv;    // the whole argument vector, argv[0] included
-    std::vector<std::string> env;     // the whole environment, NAME=VALUE entries
-    std::string workingDirectory;     // empty: the test process's
+    std::string program;            // a path, or a name looked up in $PATH
+    std::vector<std::string> argv;  // the whole argument vector, argv[0] included
+    std::vector<std::string> env;   // the whole environment, NAME=VALUE entries
+    std::string workingDirectory;   // empty: the test process's
     std::string stdinPath = "/dev/null";
-    int stdinFd = -1;                 // when set, used instead of stdinPath
+    int stdinFd = -1;                      // when set, used instead of stdinPath
     std::string stdoutPath = "/dev/null";  // created or truncated, written in append mode
     std::string stderrPath = "/dev/null";
-    std::vector<int> keepFds;         // descriptors the program keeps under the same numbers
-    int deathSignal = SIGKILL;        // 0: live on after the test process
-    bool newSession = false;          // setsid(): out of the test's process group
+    std::vector<int> keepFds;   // descriptors the program keeps under the same numbers
+    int deathSignal = SIGKILL;  // 0: live on after the test process
+    bool newSession = false;    // setsid(): out of the test's process group
 };
 
 // Starts the program and returns its process id. Throws std::runtime_error when the program
@@ -51,9 +51,9 @@ std::optional<int> WaitForExit(pid_t pid, std::chrono::milliseconds timeout);
 struct ProcessInfo {
     pid_t pid = 0;
     pid_t ppid = 0;
-    char state = '?';                 // R, S, D, Z, ...
+    char state = '?';                  // R, S, D, Z, ...
     unsigned long long startTime = 0;  // clock ticks after boot: tells a reused pid apart
-    std::vector<std::string> argv;    // empty for zombies and kernel threads
+    std::vector<std::string> argv;     // empty for zombies and kernel threads
 };
 
 std::optional<ProcessInfo> ReadProcess(pid_t pid);

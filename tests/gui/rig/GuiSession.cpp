@@ -61,10 +61,11 @@ systray_icon_asb = 100 0 0
 systray_monitor = 1
 )";
 
-// Killing by the session marker is how a crashed test's leftovers go: orphans have lost their
-// ancestry, but they keep the environment they were started with. The guardian waits on a
-// pipe that only the test process holds; a "done" line means the session ended cleanly, an
-// end of file without it means the test process died.
+// Killing by the session marker ($1) is how a crashed test's leftovers go: orphans have lost
+// their ancestry, but they keep the environment they were started with. The guardian waits on
+// a socket that only the test process holds; a "done" line means the session ended cleanly, an
+// end of file without it means the test process died. The desktop got SIGTERM then and has a
+// moment to clean up before everything is killed; the session's folder ($2) goes last.
 constexpr const char* kGuardianScript = R"(read -r line
 [ "$line" = done ] && exit 0
 sleep 1
@@ -77,16 +78,28 @@ for round in 1 2 3; do
   done
   sleep 0.2
 done
+case "$2" in
+  */orvenna-test-*) chmod -R u+rwx -- "$2" 2>/dev/null; rm -rf -- "$2" ;;
+esac
 )";
 
 // Variables of the test's own environment that would lead programs away from the session's
 // display, folders, language or bus.
 bool IsDroppedVariable(const std::string& name) {
-    static const std::set<std::string> dropped = {
-        "DISPLAY",         "WAYLAND_DISPLAY", "XAUTHORITY",     "SESSION_MANAGER",
-        "DBUS_SESSION_BUS_ADDRESS", "XDG_CURRENT_DESKTOP", "XDG_SESSION_TYPE",
-        "XDG_SESSION_DESKTOP", "DESKTOP_SESSION", "GDK_SCALE", "GDK_DPI_SCALE", "GTK_MODULES",
-        "GTK_THEME",       "LANGUAGE",        "LC_ALL",         "XDG_STATE_HOME"};
+    static const std::set<std::string> dropped = {"DISPLAY",
+                                                  "WAYLAND_DISPLAY",
+                                                  "XAUTHORITY",
+                                                  "SESSION_MANAGER",
+                                                  "DBUS_SESSION_BUS_ADDRESS",
+                                                  "XDG_CURRENT_DESKTOP",
+                                                  "XDG_SESSION_TYPE",
+                                                  "XDG_SESSION_DESKTOP",
+                                                  "DESKTOP_SESSION",
+                                                  "GDK_SCALE",
+                                                  "GDK_DPI_SCALE",
+                                                  "GTK_MODULES",
+                                                  "GTK_THEME",
+                                                  "LANGUAGE"};
     return dropped.count(name) != 0 || name.rfind("LC_", 0) == 0;
 }
 
@@ -161,9 +174,8 @@ void EndProcesses(const std::function<std::vector<ProcessInfo>()>& select,
         }
         seen.insert(seen.end(), targets.begin(), targets.end());
         auto allGone = [&targets] {
-            return std::all_of(targets.begin(), targets.end(), [](const ProcessInfo& p) {
-                return IsGone(p.pid, p.startTime);
-            });
+            return std::all_of(targets.begin(), targets.end(),
+                               [](const ProcessInfo& p) { return IsGone(p.pid, p.startTime); });
         };
         const bool gentle = round == 0 && grace.count() > 0;
         for (const ProcessInfo& p : targets) {
@@ -241,11 +253,11 @@ GuiSession::GuiSession(GuiOptions options) : m_options(options) {
         StartGuardian();
         StartXServer();
         const pid_t openbox = StartDesktopProcess("openbox", {"openbox", "--sm-disable"});
-        // openbox names its check window early in its start-up and drops the map requests
+        // openbox names its check window early in its start-up and can lose the map requests
         // that arrive before its event loop runs: a program started then would never get its
         // window shown. An answer to a frame extents request comes from the event loop itself.
         const WindowId probe = m_x->CreateWindow({0, 0, 16, 16});
-        WaitForOwner(
+        WaitUntilUp(
             "openbox",
             [this, probe] {
                 const auto check = m_x->NumberProperty(m_x->Root(), "_NET_SUPPORTING_WM_CHECK");
@@ -269,13 +281,13 @@ GuiSession::GuiSession(GuiOptions options) : m_options(options) {
             const std::string config = *m_root / "tint2rc";
             WriteFile(config, kTint2Config);
             const pid_t tint2 = StartDesktopProcess("tint2", {"tint2", "-c", config});
-            WaitForOwner(
+            WaitUntilUp(
                 "the tray (tint2)",
                 [this] { return m_x->SelectionOwner("_NET_SYSTEM_TRAY_S0") != 0; }, tint2);
         }
         if (m_options.compositor) {
             const pid_t xcompmgr = StartDesktopProcess("xcompmgr", {"xcompmgr"});
-            WaitForOwner(
+            WaitUntilUp(
                 "the compositor (xcompmgr)",
                 [this] { return m_x->SelectionOwner("_NET_WM_CM_S0") != 0; }, xcompmgr);
         }
@@ -306,10 +318,10 @@ void GuiSession::StartGuardian() {
         throw std::runtime_error("socketpair failed");
     }
     platform::UniqueFd readEnd(ends[0]);
-    m_guardianPipe.Reset(ends[1]);
+    m_guardianSocket.Reset(ends[1]);
     SpawnRequest request;
     request.program = "/bin/sh";
-    request.argv = {"sh", "-c", kGuardianScript, "gui-rig-guardian", m_marker};
+    request.argv = {"sh", "-c", kGuardianScript, "gui-rig-guardian", m_marker, m_root->Path()};
     // The guardian must not carry the marker itself, nor die with us: that is its whole point.
     request.env = {"PATH=/usr/bin:/bin", "LC_ALL=C"};
     request.stdinFd = readEnd.Get();
@@ -318,8 +330,7 @@ void GuiSession::StartGuardian() {
     m_guardian = Spawn(request);
 }
 
-pid_t GuiSession::StartDesktopProcess(const std::string& name,
-                                      const std::vector<std::string>& argv,
+pid_t GuiSession::StartDesktopProcess(const std::string& name, const std::vector<std::string>& argv,
                                       const std::vector<int>& keepFds) {
     SpawnRequest request;
     request.program = argv.front();
@@ -346,11 +357,11 @@ void GuiSession::StartXServer() {
     platform::UniqueFd writeEnd(ends[1]);
     // Xvfb picks the first free display number itself and writes it to this descriptor once
     // it accepts connections: no guessing, no race with a second test starting next to us.
-    const pid_t xvfb = StartDesktopProcess(
-        "Xvfb",
-        {"Xvfb", "-displayfd", std::to_string(writeEnd.Get()), "-screen", "0", "1280x800x24",
-         "-nolisten", "tcp", "-noreset"},
-        {writeEnd.Get()});
+    const pid_t xvfb =
+        StartDesktopProcess("Xvfb",
+                            {"Xvfb", "-displayfd", std::to_string(writeEnd.Get()), "-screen", "0",
+                             "1280x800x24", "-nolisten", "tcp", "-noreset"},
+                            {writeEnd.Get()});
     writeEnd.Reset();
 
     std::string number;
@@ -377,8 +388,8 @@ void GuiSession::StartXServer() {
     m_x = std::make_unique<XClient>(m_display);
 }
 
-void GuiSession::WaitForOwner(const std::string& what, const std::function<bool()>& ready,
-                              pid_t process) {
+void GuiSession::WaitUntilUp(const std::string& what, const std::function<bool()>& ready,
+                             pid_t process) {
     bool ended = false;
     const bool up = WaitUntil(
         [&] {
@@ -453,8 +464,8 @@ std::vector<pid_t> GuiSession::DesktopPids() const {
 
 Program& GuiSession::Start(const std::string& program, std::vector<std::string> argv,
                            const EnvOverrides& extraEnv) {
-    const std::string base = m_logDir + "/" + std::to_string(++m_launchCount) + "-" +
-                             SafeFileName(program);
+    const std::string base =
+        m_logDir + "/" + std::to_string(++m_launchCount) + "-" + SafeFileName(program);
     SpawnRequest request;
     request.program = program;
     request.argv = argv;
@@ -463,8 +474,8 @@ Program& GuiSession::Start(const std::string& program, std::vector<std::string> 
     request.stdoutPath = base + ".stdout";
     request.stderrPath = base + ".stderr";
     const pid_t pid = Spawn(request);
-    m_programs.push_back(std::make_unique<Program>(pid, std::move(argv), request.stdoutPath,
-                                                   request.stderrPath));
+    m_programs.push_back(
+        std::make_unique<Program>(pid, std::move(argv), request.stdoutPath, request.stderrPath));
     return *m_programs.back();
 }
 
@@ -717,8 +728,8 @@ void GuiSession::MoveMouse(Point to) {
 }
 
 void GuiSession::Click(Point at, int button) {
-    RunInput({"mousemove", std::to_string(at.x), std::to_string(at.y), "click",
-              std::to_string(button)});
+    RunInput(
+        {"mousemove", std::to_string(at.x), std::to_string(at.y), "click", std::to_string(button)});
 }
 
 void GuiSession::DoubleClick(Point at, int button) {
@@ -738,9 +749,9 @@ void GuiSession::MouseUp(Point at, int button) {
 
 void GuiSession::Drag(Point from, Point to, int steps, int button) {
     steps = std::max(steps, 1);
-    std::vector<std::string> args = {"mousemove", std::to_string(from.x), std::to_string(from.y),
-                                     "sleep",     "0.05",                 "mousedown",
-                                     std::to_string(button)};
+    std::vector<std::string> args = {
+        "mousemove", std::to_string(from.x), std::to_string(from.y), "sleep", "0.05",
+        "mousedown", std::to_string(button)};
     // Toolkits only start a drag after the pointer has moved past a threshold while pressed,
     // and some follow motion events only: several small moves, each delivered separately.
     for (int i = 1; i <= steps; ++i) {
@@ -848,11 +859,11 @@ void GuiSession::Shutdown() {
         0ms);
 
     if (m_guardian != 0) {
-        if (m_guardianPipe) {
+        if (m_guardianSocket) {
             static const char kDone[] = "done\n";
             [[maybe_unused]] const ssize_t n =
-                ::send(m_guardianPipe.Get(), kDone, sizeof kDone - 1, MSG_NOSIGNAL);
-            m_guardianPipe.Reset();
+                ::send(m_guardianSocket.Get(), kDone, sizeof kDone - 1, MSG_NOSIGNAL);
+            m_guardianSocket.Reset();
         }
         if (!WaitForExit(m_guardian, kKillTimeout)) {
             ::kill(m_guardian, SIGKILL);

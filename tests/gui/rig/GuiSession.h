@@ -39,11 +39,20 @@
 // Anything asynchronous is awaited with WaitUntil(predicate, timeout, interval); every timeout
 // here is an upper bound for a failure, never a claim about speed.
 //
+// A copy that a program starts of itself and that outlives it comes to the test process (the
+// rig makes it the subreaper of its descendants); session.Processes() lists it and
+// session.Adopt(pid) gives a Program for it, exit code included.
+//
 // When the session ends, pass or fail, it ends every process it started and every process
 // those started (orphans included), then Xvfb, and removes its folders. If the test process
 // itself dies, its children die with it (PR_SET_PDEATHSIG) and a small guardian process kills
-// whatever is left of the session. On a failed test the ending session prints the tail of each
-// program's output; ORVENNA_GUI_KEEP=1 keeps the session's folder (logs, screenshots).
+// whatever is left of the session and removes its folder. On a failed test the ending session
+// prints the tail of each program's output and of the desktop's logs; ORVENNA_GUI_KEEP=1 keeps
+// the session's folder (logs, screenshots) as <folder>-kept.
+//
+// A GUI test is one line in tests/gui/CMakeLists.txt, `orvenna_add_gui_test(<target>
+// <sources...>)`: a GoogleTest executable on the rig with ORVENNA_EXE defined, each test case
+// its own CTest entry labelled gui.
 
 #include <sys/types.h>
 
@@ -195,8 +204,7 @@ private:
     pid_t StartDesktopProcess(const std::string& name, const std::vector<std::string>& argv,
                               const std::vector<int>& keepFds = {});
     void StartXServer();
-    void WaitForOwner(const std::string& what, const std::function<bool()>& ready,
-                      pid_t process);
+    void WaitUntilUp(const std::string& what, const std::function<bool()>& ready, pid_t process);
     Program& Start(const std::string& program, std::vector<std::string> argv,
                    const EnvOverrides& extraEnv);
     void RunInput(const std::vector<std::string>& xdotoolArgs);
@@ -216,7 +224,7 @@ private:
     std::vector<std::unique_ptr<Program>> m_programs;
     std::unique_ptr<XClient> m_x;
     pid_t m_guardian = 0;
-    platform::UniqueFd m_guardianPipe;
+    platform::UniqueFd m_guardianSocket;
     int m_launchCount = 0;
     int m_toolCount = 0;
     int m_shotCount = 0;

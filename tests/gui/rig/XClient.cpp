@@ -136,8 +136,7 @@ std::optional<std::string> XClient::TextProperty(WindowId w, const std::string& 
     if (!property || property->format != 8) {
         return std::nullopt;
     }
-    std::string text = property->type == "STRING" ? Latin1ToUtf8(property->bytes)
-                                                  : property->bytes;
+    std::string text = property->type == "STRING" ? Latin1ToUtf8(property->bytes) : property->bytes;
     // Text lists separate their items with NULs and often end with one.
     while (!text.empty() && text.back() == '\0') {
         text.pop_back();
@@ -158,8 +157,7 @@ std::optional<std::vector<long>> XClient::NumberProperty(WindowId w, const std::
     return property->numbers;
 }
 
-std::optional<std::vector<std::string>> XClient::AtomProperty(WindowId w,
-                                                              const std::string& name) {
+std::optional<std::vector<std::string>> XClient::AtomProperty(WindowId w, const std::string& name) {
     auto property = Property(w, name);
     if (!property || property->format != 32 || property->type != "ATOM") {
         return std::nullopt;
@@ -258,9 +256,9 @@ std::optional<Point> XClient::PointerPosition() {
 }
 
 WindowId XClient::CreateWindow(const Rect& area) {
-    const WindowId w = XCreateSimpleWindow(m_display, m_root, area.x, area.y,
-                                           static_cast<unsigned>(area.width),
-                                           static_cast<unsigned>(area.height), 0, 0, 0);
+    const WindowId w =
+        XCreateSimpleWindow(m_display, m_root, area.x, area.y, static_cast<unsigned>(area.width),
+                            static_cast<unsigned>(area.height), 0, 0, 0);
     XSync(m_display, False);
     return w;
 }
@@ -279,8 +277,7 @@ void XClient::SendRootMessage(WindowId w, const std::string& type, const std::ve
     for (std::size_t i = 0; i < data.size() && i < 5; ++i) {
         event.xclient.data.l[i] = data[i];
     }
-    XSendEvent(m_display, m_root, False, SubstructureRedirectMask | SubstructureNotifyMask,
-               &event);
+    XSendEvent(m_display, m_root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
     XSync(m_display, False);
 }
 

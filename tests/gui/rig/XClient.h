@@ -38,10 +38,10 @@ enum class MapState { Unmapped, Unviewable, Viewable };
 
 // A property as the server holds it.
 struct RawProperty {
-    std::string type;            // the type atom's name, e.g. "CARDINAL", "UTF8_STRING"
-    int format = 0;              // 8, 16 or 32
-    std::string bytes;           // format 8
-    std::vector<long> numbers;   // format 16 and 32 (Xlib hands 32-bit items out as longs)
+    std::string type;           // the type atom's name, e.g. "CARDINAL", "UTF8_STRING"
+    int format = 0;             // 8, 16 or 32
+    std::string bytes;          // format 8
+    std::vector<long> numbers;  // format 16 and 32 (Xlib hands 32-bit items out as longs)
 };
 
 // One Xlib connection to a display, for looking only: the rig drives input through xdotool so
