@@ -5,6 +5,7 @@
 #include "app/Application.h"
 #include "app/Uninstall.h"
 #include "app/UninstallConfirmation.h"
+#include "launcher/NormalMode.h"
 #include "platform/DebugOutput.h"
 #include "platform/GuiToolkit.h"
 #include "platform/Process.h"
@@ -14,9 +15,10 @@ int main(int argc, char** argv) {
     try {
         ModeEntryPoints modes;
         modes.prepareGui = platform::InitGuiToolkit;
+        modes.runLauncher = RunNormalMode;
         modes.runUninstallConfirmation = RunUninstallConfirmation;
         modes.runUninstallProper = RunUninstallProper;
-        // The launcher, game host and update hand-off modes join here as they land.
+        // The game host and update hand-off modes join here as they land.
         CPortico_PxApp app(std::move(modes));
         return app.Run(platform::RawCommandLine(argc, argv));
     } catch (const std::exception& error) {

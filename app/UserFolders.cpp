@@ -33,3 +33,10 @@ std::string GetInstalledExecutablePath() {
            LoadStringResource(ids::kGameCode) + "/" +
            platform::FileNameOf(platform::GetRunningExecutablePath());
 }
+
+std::string GetWebDataFolder() { return GetUserDataFolder() + "webdata"; }
+
+std::string GetWebCacheFolder() {
+    return platform::GetCacheHomeFolder() + "/" + LoadStringResource(ids::kBrandFolder) + "/" +
+           LoadStringResource(ids::kGameCode) + "/web";
+}

@@ -22,3 +22,10 @@ std::string GetCacheFolder();
 
 // AppData/plexo/qv/ followed by the running executable's file name.
 std::string GetInstalledExecutablePath();
+
+// Where the web pages keep their data (the sign-in cookie among it): the user data folder's
+// "webdata" folder. The login page and the game page share it.
+std::string GetWebDataFolder();
+
+// The web pages' disk cache: $XDG_CACHE_HOME/plexo/qv/web.
+std::string GetWebCacheFolder();

@@ -15,11 +15,7 @@ std::string WithoutTrailingSlashes(std::string folder) {
 }  // namespace
 
 std::string GetAppDataFolder() {
-    std::string folder = g_get_user_data_dir();
-    while (folder.size() > 1 && folder.back() == '/') {
-        folder.pop_back();
-    }
-    return folder;
+    return WithoutTrailingSlashes(g_get_user_data_dir());
 }
 
 std::string GetDesktopFolder() {
@@ -33,6 +29,10 @@ std::string GetDesktopFolder() {
 
 std::string GetApplicationsFolder() {
     return GetAppDataFolder() + "/applications";
+}
+
+std::string GetCacheHomeFolder() {
+    return WithoutTrailingSlashes(g_get_user_cache_dir());
 }
 
 }  // namespace platform

@@ -12,6 +12,9 @@ std::string GetAppDataFolder();
 // without a trailing "/". It may not exist.
 std::string GetDesktopFolder();
 
+// The per-user cache folder: $XDG_CACHE_HOME, by default ~/.cache, without a trailing "/".
+std::string GetCacheHomeFolder();
+
 // Where per-user menu entries live: AppData/applications (its subfolders show in menus).
 std::string GetApplicationsFolder();
 

@@ -21,8 +21,13 @@ void CSkinWindow::CreateSkinWindow(int width, int height, GtkWindow* owner) {
     g_object_ref_sink(m_window);  // ours until the destructor, whatever GTK does
     GtkWindow* window = GTK_WINDOW(m_window);
     gtk_window_set_decorated(window, FALSE);
-    gtk_window_set_resizable(window, FALSE);
-    gtk_widget_set_size_request(m_window, width, height);
+    // The size is the skin's, pinned by hints: a non-resizable window would take its
+    // children's natural size instead, which an embedded page can make larger.
+    GdkGeometry size{};
+    size.min_width = size.max_width = width;
+    size.min_height = size.max_height = height;
+    gtk_window_set_geometry_hints(window, nullptr, &size,
+                                  static_cast<GdkWindowHints>(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
     gtk_window_set_default_size(window, width, height);
     gtk_widget_set_app_paintable(m_window, TRUE);
     if (owner != nullptr) {
@@ -34,6 +39,8 @@ void CSkinWindow::CreateSkinWindow(int width, int height, GtkWindow* owner) {
     gtk_widget_add_events(m_window, GDK_BUTTON_PRESS_MASK | GDK_KEY_PRESS_MASK);
 
     m_fixed = gtk_fixed_new();
+    // The client area has the size of the skin, whatever the children ask for.
+    gtk_widget_set_size_request(m_fixed, width, height);
     gtk_container_add(GTK_CONTAINER(m_window), m_fixed);
     gtk_widget_show(m_fixed);
 
@@ -42,6 +49,7 @@ void CSkinWindow::CreateSkinWindow(int width, int height, GtkWindow* owner) {
     g_signal_connect(m_window, "key-press-event", G_CALLBACK(OnKeyPressEvent), this);
     g_signal_connect(m_window, "delete-event", G_CALLBACK(OnDeleteEvent), this);
     g_signal_connect(m_window, "configure-event", G_CALLBACK(OnConfigureEvent), this);
+    g_signal_connect(m_window, "map-event", G_CALLBACK(OnMapEvent), this);
 }
 
 bool CSkinWindow::IsComposited() const {
@@ -135,6 +143,13 @@ gboolean CSkinWindow::OnKeyPressEvent(GtkWidget*, GdkEventKey* event, gpointer s
 gboolean CSkinWindow::OnConfigureEvent(GtkWidget*, GdkEventConfigure* event, gpointer self) {
     return ui::GuardCallback(FALSE, [&]() -> gboolean {
         static_cast<CSkinWindow*>(self)->OnConfigure(event->x, event->y);
+        return FALSE;
+    });
+}
+
+gboolean CSkinWindow::OnMapEvent(GtkWidget*, GdkEvent*, gpointer self) {
+    return ui::GuardCallback(FALSE, [&]() -> gboolean {
+        static_cast<CSkinWindow*>(self)->OnMapped();
         return FALSE;
     });
 }

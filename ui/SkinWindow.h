@@ -38,6 +38,8 @@ protected:
     // The window manager asks the window to close (e.g. Alt+F4). The window stays unless the
     // handler ends or destroys it.
     virtual void OnCloseRequest() {}
+    // The window has appeared on the screen.
+    virtual void OnMapped() {}
     // The window moved or changed size; (x, y) is its top-left corner on the screen.
     virtual void OnConfigure(int /*x*/, int /*y*/) {}
 
@@ -56,6 +58,7 @@ private:
     static gboolean OnKeyPressEvent(GtkWidget* widget, GdkEventKey* event, gpointer self);
     static gboolean OnDeleteEvent(GtkWidget* widget, GdkEvent* event, gpointer self);
     static gboolean OnConfigureEvent(GtkWidget* widget, GdkEventConfigure* event, gpointer self);
+    static gboolean OnMapEvent(GtkWidget* widget, GdkEvent* event, gpointer self);
 
     GtkWidget* m_window = nullptr;
     GtkWidget* m_fixed = nullptr;

@@ -1,0 +1,122 @@
+#include "login/LoginPopupDlg.h"
+
+#include <tuple>
+
+#include "app/StringTable.h"
+#include "login/CloseQuestion.h"
+#include "login/PorticoLogin.h"
+#include "platform/DebugOutput.h"
+#include "ui/CallbackGuard.h"
+
+namespace {
+
+constexpr unsigned kSeeThroughGreen = 0x00FF00;
+constexpr double kOpacity = 250.0 / 255.0;
+
+}  // namespace
+
+CLoginPopupDlg::CLoginPopupDlg(CPorticoLogin* login, std::function<void()> updateCheck)
+    : m_pLogin(login), m_updateCheck(std::move(updateCheck)) {}
+
+CLoginPopupDlg::~CLoginPopupDlg() {
+    // The page goes first: nothing of it may call back into a half-destroyed popup.
+    m_pBrowser.reset();
+}
+
+void CLoginPopupDlg::Create(GtkWindow* owner) {
+    CreateSkinWindow(kWidth, kHeight, owner);
+    GtkWindow* window = Window();
+    gtk_window_set_title(window, LoadStringResource(ids::kLauncherTitle).c_str());
+    gtk_window_set_skip_taskbar_hint(window, TRUE);
+    gtk_window_set_skip_pager_hint(window, TRUE);
+    gtk_window_set_type_hint(window, GDK_WINDOW_TYPE_HINT_DIALOG);
+    gtk_window_set_position(window, GTK_WIN_POS_NONE);
+    gtk_window_move(window, 0, 0);
+
+    m_background = LoadColorKeyedBitmap(318, kSeeThroughGreen);
+    ApplyTransparency(ComposeLook().get());
+    g_signal_connect(GTK_WIDGET(window), "map", G_CALLBACK(OnMapped), this);
+
+    m_pBrowser = std::make_unique<WebFormLogin>(*this);
+    m_pBrowser->ActivateInPlace();
+    m_pBrowser->m_rcLayout = {0, 9, kWidth - 48, kHeight - 9};
+    m_pBrowser->NavigateTo(LoadStringResource(ids::kLoginPageUrl));
+    m_pBrowser->SetBrowserRect({});  // hidden while it loads: the loading notice shows
+    if (GtkWidget* page = m_pBrowser->FindIEServerWindow()) {
+        g_signal_connect(page, "key-press-event", G_CALLBACK(OnPageKeyPress), this);
+    }
+
+    m_btnMinimize.Create(*this, {kWidth - 34, 1, 34, 34});
+    m_btnMinimize.SetStateImages(320, 321, 322);
+    m_btnClose.Create(*this, {kWidth - 30, 39, 26, 26});
+    m_btnClose.SetStateImages(323, 324, 325);
+    m_btnMinimize.SetClickHandler([this](int) {
+        if (m_pLogin != nullptr) {
+            m_pLogin->Minimize();
+        }
+    });
+    m_btnClose.SetClickHandler([this](int) { OnCloseRequest(); });
+}
+
+ui::CairoSurfacePtr CLoginPopupDlg::ComposeLook() const {
+    // What the popup shows before its page: the background with the buttons' resting pictures
+    // on it. The buttons sit on the see-through strip, so they must be part of the shape.
+    ui::CairoSurfacePtr look(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight));
+    ui::CairoPtr cr(cairo_create(look.get()));
+    if (m_background) {
+        m_background->Draw(cr.get(), 0, 0);
+    }
+    for (const auto& [id, x, y] : {std::tuple{320, kWidth - 34, 1}, std::tuple{323, kWidth - 30, 39}}) {
+        if (auto picture = LoadPngResource(id)) {
+            picture->Draw(cr.get(), x, y);
+        }
+    }
+    return look;
+}
+
+void CLoginPopupDlg::PaintBackground(cairo_t* cr) {
+    if (m_background) {
+        m_background->Draw(cr, 0, 0);
+    }
+}
+
+void CLoginPopupDlg::OnLoginNavigated(const std::string& url) {
+    m_strNavigateUrl = url;
+    if (!IsGameAddress(m_strNavigateUrl) || m_pLogin == nullptr) {
+        return;
+    }
+    platform::DebugOutput("game address handed over");
+    m_pLogin->HandOver(m_strNavigateUrl);
+}
+
+void CLoginPopupDlg::RunUpdateCheck() {
+    platform::DebugOutput("first document complete: update check");
+    if (m_updateCheck) {
+        m_updateCheck();
+    }
+}
+
+bool CLoginPopupDlg::OnKeyPress(const GdkEventKey& event) {
+    // Neither Enter nor Escape closes the popup.
+    return event.keyval == GDK_KEY_Escape;
+}
+
+void CLoginPopupDlg::OnCloseRequest() {
+    AskToQuitLogin(Window());
+}
+
+gboolean CLoginPopupDlg::OnPageKeyPress(GtkWidget*, GdkEventKey* event, gpointer) {
+    return ui::GuardCallback(FALSE, [&]() -> gboolean {
+        // Space and Escape never reach the page; every other key does (Enter submits, Tab
+        // moves, the clipboard keys work).
+        return event->keyval == GDK_KEY_space || event->keyval == GDK_KEY_KP_Space ||
+                       event->keyval == GDK_KEY_Escape
+                   ? TRUE
+                   : FALSE;
+    });
+}
+
+void CLoginPopupDlg::OnMapped(GtkWidget* widget, gpointer) {
+    // Whole-window alpha only takes on a mapped window, and only with a compositor.
+    gtk_widget_set_opacity(widget, kOpacity);
+}

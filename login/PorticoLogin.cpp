@@ -1,0 +1,110 @@
+#include "login/PorticoLogin.h"
+
+#include "app/FileVersion.h"
+#include "app/StringTable.h"
+#include "login/CloseQuestion.h"
+#include "login/LoginPopupDlg.h"
+#include "platform/DebugOutput.h"
+#include "platform/Process.h"
+#include "ui/TextDrawing.h"
+
+namespace {
+
+constexpr int kSplashImageId = 319;
+constexpr unsigned kVersionColour = 0xFFCBAE5B;
+
+}  // namespace
+
+CPorticoLogin::CPorticoLogin(std::function<void()> updateCheck, std::function<void()> setup)
+    : m_updateCheck(std::move(updateCheck)), m_setup(std::move(setup)) {}
+
+CPorticoLogin::~CPorticoLogin() = default;
+
+int CPorticoLogin::DoModal() {
+    m_pImage = LoadPngResource(kSplashImageId);
+    m_nImageWidth = m_pImage ? m_pImage->Width() : 0;
+    m_nImageHeight = m_pImage ? m_pImage->Height() : 0;
+    m_versionText = GetFileVersionText(platform::GetRunningExecutablePath());
+
+    CreateSkinWindow(m_nImageWidth, m_nImageHeight, nullptr);
+    gtk_window_set_title(Window(), LoadStringResource(ids::kLauncherTitle).c_str());
+    ApplyTransparency(m_pImage ? m_pImage->Surface() : nullptr);
+    SetDragAnywhere(true);
+    // Centred in the work area, and placed now so the popup can take its place at once.
+    if (GdkMonitor* monitor = gdk_display_get_primary_monitor(gdk_display_get_default())) {
+        GdkRectangle area{};
+        gdk_monitor_get_workarea(monitor, &area);
+        gtk_window_move(Window(), area.x + (area.width - m_nImageWidth) / 2,
+                        area.y + (area.height - m_nImageHeight) / 2);
+    }
+
+    // Realized first, so the popup is known as the splash's own from its first appearance
+    // and the window manager keeps it above the splash.
+    gtk_widget_realize(GTK_WIDGET(Window()));
+    m_pLoginPopup = std::make_unique<CLoginPopupDlg>(this, m_updateCheck);
+    m_pLoginPopup->Create(Window());
+    PositionLoginPopup();
+
+    if (m_setup) {
+        m_setup();
+    }
+    RunModalLoop(/*blockOtherWindows=*/false);
+    return 0;
+}
+
+void CPorticoLogin::HandOver(const std::string& gameUrl) {
+    m_strGameUrl = gameUrl;
+    EndDialog(0);
+}
+
+void CPorticoLogin::Minimize() {
+    gtk_window_iconify(Window());
+    if (m_pLoginPopup) {
+        gtk_window_iconify(m_pLoginPopup->Window());
+    }
+}
+
+void CPorticoLogin::PositionLoginPopup() {
+    if (!m_pLoginPopup) {
+        return;
+    }
+    int x = 0;
+    int y = 0;
+    gtk_window_get_position(Window(), &x, &y);
+    GtkWindow* popup = m_pLoginPopup->Window();
+    gtk_window_move(popup, x + kPopupX, y + kPopupY);
+    if (!gtk_widget_get_visible(GTK_WIDGET(popup))) {
+        gtk_widget_show(GTK_WIDGET(popup));
+    }
+}
+
+void CPorticoLogin::PaintBackground(cairo_t* cr) {
+    if (m_pImage) {
+        m_pImage->Draw(cr, 0, 0);
+    }
+    const auto font = MakeFont("arial", 10, false);
+    DrawTextInRect(cr, m_versionText, font.get(), kVersionColour,
+                   {m_nImageWidth - 60, m_nImageHeight - 33, 200, 31}, PANGO_ALIGN_LEFT);
+}
+
+bool CPorticoLogin::OnKeyPress(const GdkEventKey& event) {
+    // Neither Enter nor Escape ends the splash.
+    return event.keyval == GDK_KEY_Return || event.keyval == GDK_KEY_KP_Enter ||
+           event.keyval == GDK_KEY_Escape;
+}
+
+void CPorticoLogin::OnCloseRequest() {
+    AskToQuitLogin(Window());
+}
+
+void CPorticoLogin::OnConfigure(int, int) {
+    PositionLoginPopup();
+}
+
+void CPorticoLogin::OnMapped() {
+    // The popup showed first, while the splash was being set up; bring it back above the
+    // splash, with the keyboard, now that the splash is there.
+    if (m_pLoginPopup) {
+        gtk_window_present(m_pLoginPopup->Window());
+    }
+}

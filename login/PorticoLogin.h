@@ -1,0 +1,53 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "ui/PngImage.h"
+#include "ui/SkinWindow.h"
+
+class CLoginPopupDlg;
+
+// The login splash: a borderless window that is its 1076 x 618 picture, see-through where the
+// picture is, carrying the login popup at (562, 117) from its top-left corner. It runs the
+// first-run setup before it shows, and ends only when the popup hands over the game address
+// (or the user quits the program through the close question).
+class CPorticoLogin : public CSkinWindow {
+public:
+    static constexpr int kPopupX = 562;
+    static constexpr int kPopupY = 117;
+
+    // updateCheck runs once, when the login page has first loaded (may be empty); setup runs
+    // before the splash shows (may be empty).
+    CPorticoLogin(std::function<void()> updateCheck, std::function<void()> setup);
+    ~CPorticoLogin() override;
+
+    // Shows the splash and its popup and waits for the game address.
+    int DoModal();
+    std::string GetGameUrl() const { return m_strGameUrl; }
+
+    // From the popup.
+    void HandOver(const std::string& gameUrl);
+    void Minimize();
+    // Keeps the popup at its place on the splash and shows it.
+    void PositionLoginPopup();
+
+    void PaintBackground(cairo_t* cr) override;
+
+protected:
+    bool OnKeyPress(const GdkEventKey& event) override;
+    void OnCloseRequest() override;
+    void OnConfigure(int x, int y) override;
+    void OnMapped() override;
+
+private:
+    std::string m_strGameUrl;
+    std::unique_ptr<CGdiPlusBitmap> m_pImage;
+    int m_nImageWidth = 0;
+    int m_nImageHeight = 0;
+    std::string m_versionText;
+    std::function<void()> m_updateCheck;
+    std::function<void()> m_setup;
+    std::unique_ptr<CLoginPopupDlg> m_pLoginPopup;
+};

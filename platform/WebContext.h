@@ -1,0 +1,13 @@
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+// For platform/ only: the one web context that every web view of the process shares.
+
+namespace platform {
+
+// The shared context, made at the first call with the folders given to ConfigureWebData
+// (or the engine's defaults). Owned by this module for the life of the process.
+WebKitWebContext* SharedWebContext();
+
+}  // namespace platform

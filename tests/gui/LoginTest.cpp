@@ -1,0 +1,192 @@
+// From start to the game address: the real program against the local publisher site.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <thread>
+
+#include "gui/rig/GuiSession.h"
+#include "support/TestSupport.h"
+
+using gui_rig::GuiSession;
+using gui_rig::Point;
+using gui_rig::Program;
+using gui_rig::Rect;
+using gui_rig::WaitUntil;
+using gui_rig::WindowId;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kTitle = "^Orvenna登录器$";
+
+// The local publisher site on a free port; returns its base address.
+std::string StartSite(GuiSession& session, const std::string& variant = "plain") {
+    Program& site = session.Launch("python3", {PUBLISHER_SITE, "--port", "0", "--login-variant", variant});
+    const auto line = site.WaitForLine(std::regex("listening on http://127\\.0\\.0\\.1:[0-9]+"), 30s);
+    EXPECT_TRUE(line) << site.Stderr();
+    std::smatch match;
+    if (!line || !std::regex_search(*line, match, std::regex("http://127\\.0\\.0\\.1:[0-9]+"))) {
+        return {};
+    }
+    return match.str();
+}
+
+struct Login {
+    Program* program = nullptr;
+    WindowId splash = 0;
+    WindowId popup = 0;
+};
+
+// Starts the program as the desktop entry does, and finds the splash and its popup.
+Login StartLauncher(GuiSession& session, const std::string& site) {
+    Login login;
+    login.program = &session.Launch(ORVENNA_EXE, {"1"}, {{"ORVENNA_PUBLISHER", site}});
+    EXPECT_TRUE(WaitUntil([&] {
+        for (WindowId w : session.FindWindows({.name = kTitle, .viewableOnly = true})) {
+            const auto area = session.Geometry(w);
+            if (area && area->width == 1076 && area->height == 618) {
+                login.splash = w;
+            } else if (area && area->width == 465 && area->height == 385) {
+                login.popup = w;
+            }
+        }
+        return login.splash != 0 && login.popup != 0;
+    }, 30s)) << login.program->Stderr();
+    return login;
+}
+
+bool WaitForPageShown(Program& program) {
+    return program.WaitForLine(std::regex("login page complete: "), 60s).has_value();
+}
+
+// The popup's place relative to the splash.
+Point PopupOffset(GuiSession& session, const Login& login) {
+    const Rect splash = *session.Geometry(login.splash);
+    const Rect popup = *session.Geometry(login.popup);
+    return {popup.x - splash.x, popup.y - splash.y};
+}
+
+TEST(LoginTest, FirstStartInstallsAndShowsSplashWithPopup) {
+    GuiSession session;
+    const std::string site = StartSite(session);
+    Login login = StartLauncher(session, site);
+    ASSERT_NE(login.splash, 0u);
+    EXPECT_EQ(PopupOffset(session, login), (Point{562, 117}));
+    const Rect splash = *session.Geometry(login.splash);
+    EXPECT_NEAR(splash.x + splash.width / 2, 640, 2) << "centred";
+    EXPECT_EQ(session.FrameGeometry(login.splash), session.Geometry(login.splash)) << "no decorations";
+
+    // the first-run setup ran before the splash showed
+    const std::string data = session.DataHome();
+    const std::string settings = testing_support::ReadFile(data + "/plexo/qv/res/systemset.ini");
+    EXPECT_NE(settings.find("start=1001\r\n"), std::string::npos) << settings;
+    EXPECT_TRUE(fs::is_regular_file(data + "/plexo/qv/orvenna"));
+    for (const std::string& entry : {session.DesktopDir() + "/Valdoro《Orvenna》.desktop",
+                                    data + "/applications/Valdoro/Orvenna/Orvenna.desktop",
+                                    data + "/applications/Valdoro/Orvenna/卸载-Orvenna.desktop"}) {
+        const auto check = testing_support::RunCommand("desktop-file-validate " +
+                                                       testing_support::ShellQuote(entry) + " 2>&1");
+        EXPECT_EQ(check.exitCode, 0) << entry << ": " << check.output;
+    }
+    // the page shows once it has loaded, and the update check hook ran once
+    ASSERT_TRUE(WaitForPageShown(*login.program));
+    std::this_thread::sleep_for(1s);
+    const std::string err = login.program->Stderr();
+    const std::regex updateCheck("first document complete: update check");
+    EXPECT_EQ(std::distance(std::sregex_iterator(err.begin(), err.end(), updateCheck), std::sregex_iterator()), 1);
+}
+
+TEST(LoginTest, CloseQuestionCancelKeepsEverythingAndOkEndsWithZero) {
+    GuiSession session;
+    Login login = StartLauncher(session, StartSite(session));
+    ASSERT_NE(login.splash, 0u);
+    // once the page is up the popup has taken the keyboard; the question is the splash's
+    ASSERT_TRUE(WaitForPageShown(*login.program));
+    ASSERT_TRUE(session.ActivateWindow(login.splash));
+    session.Key("alt+F4");
+    auto question = session.FindWindow({.name = "^关闭提示$", .viewableOnly = true});
+    ASSERT_TRUE(question);
+    Rect box = *session.Geometry(*question);
+    session.Click({box.x + 120 + 39, box.y + 96 + 12});  // Cancel
+    ASSERT_TRUE(WaitUntil([&] { return session.FindWindows({.name = "^关闭提示$", .viewableOnly = true}).empty(); }));
+    EXPECT_TRUE(login.program->IsRunning());
+    EXPECT_TRUE(session.IsViewable(login.splash));
+    EXPECT_TRUE(session.IsViewable(login.popup));
+    EXPECT_EQ(PopupOffset(session, login), (Point{562, 117}));
+
+    // the popup's own close asks the same, and OK ends the program at once with 0
+    ASSERT_TRUE(session.ActivateWindow(login.popup));
+    session.Key("alt+F4");
+    question = session.FindWindow({.name = "^关闭提示$", .viewableOnly = true});
+    ASSERT_TRUE(question);
+    box = *session.Geometry(*question);
+    session.Click({box.x + 32 + 39, box.y + 96 + 12});  // OK
+    EXPECT_EQ(login.program->WaitExit(), 0);
+    EXPECT_EQ(login.program->Stdout(), "") << "no game address";
+}
+
+TEST(LoginTest, DraggingTheSplashCarriesThePopup) {
+    GuiSession session;
+    Login login = StartLauncher(session, StartSite(session));
+    ASSERT_NE(login.splash, 0u);
+    const Rect before = *session.Geometry(login.splash);
+    // a point on the splash's artwork, left of the popup; the window stays clear of the
+    // screen's edges, where the window manager would make it stick
+    session.Drag({before.x + 300, before.y + 300}, {before.x + 300 + 60, before.y + 300 + 40});
+    ASSERT_TRUE(WaitUntil([&] { return session.Geometry(login.splash)->x == before.x + 60; }));
+    EXPECT_EQ(session.Geometry(login.splash)->y, before.y + 40);
+    EXPECT_TRUE(WaitUntil([&] { return PopupOffset(session, login) == Point{562, 117}; }))
+        << PopupOffset(session, login).x << "," << PopupOffset(session, login).y;
+}
+
+// Signs in with the keyboard, as a player would: the page's first field has the focus.
+void SignIn(GuiSession& session, const Login& login, const std::string& password) {
+    ASSERT_TRUE(WaitForPageShown(*login.program));
+    ASSERT_TRUE(session.ActivateWindow(login.popup));
+    std::this_thread::sleep_for(500ms);  // the page's own focus handling after activation
+    session.TypeText("demo");
+    session.Key("Tab");
+    session.TypeText(password);
+    session.Key("Return");
+}
+
+const std::regex kGameAddress(
+    "^http://127\\.0\\.0\\.1:[0-9]+/game/play_gamecode\\.php\\?token=[^&]+&svname="
+    "%E9%9D%92%E9%BE%99%E4%B8%80%E5%8C%BA\n$");
+
+TEST(LoginTest, SignInHandsTheGameAddressOver) {
+    GuiSession session;
+    Login login = StartLauncher(session, StartSite(session));
+    ASSERT_NE(login.splash, 0u);
+    SignIn(session, login, "orvenna");
+    EXPECT_EQ(login.program->WaitExit(60s), 0) << login.program->Stderr();
+    EXPECT_TRUE(std::regex_match(login.program->Stdout(), kGameAddress)) << login.program->Stdout();
+}
+
+TEST(LoginTest, SignInWhoseHandOverHappensInAFrame) {
+    GuiSession session;
+    Login login = StartLauncher(session, StartSite(session, "frame"));
+    ASSERT_NE(login.splash, 0u);
+    SignIn(session, login, "orvenna");
+    EXPECT_EQ(login.program->WaitExit(60s), 0) << login.program->Stderr();
+    EXPECT_TRUE(std::regex_match(login.program->Stdout(), kGameAddress)) << login.program->Stdout();
+}
+
+TEST(LoginTest, AWrongPasswordHandsNothingOver) {
+    GuiSession session;
+    Login login = StartLauncher(session, StartSite(session));
+    ASSERT_NE(login.splash, 0u);
+    const auto mark = login.program->Mark();
+    SignIn(session, login, "wrong");
+    // the page answers in itself; the program stays at the login
+    std::this_thread::sleep_for(3s);
+    EXPECT_TRUE(login.program->IsRunning());
+    EXPECT_EQ(login.program->Stdout(), "");
+    EXPECT_FALSE(login.program->FindLine(std::regex("play_gamecode"), gui_rig::Stream::Both, mark));
+    EXPECT_TRUE(session.IsViewable(login.popup));
+}
+
+}  // namespace

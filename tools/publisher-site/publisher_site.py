@@ -1,0 +1,1058 @@
+#!/usr/bin/env python3
+"""Local publisher site: a stand-in for Valdoro's web, version and build servers.
+
+A test and demo tool, not part of the shipped program. It needs Python 3's standard
+library only and listens on loopback:
+
+    python3 tools/publisher-site/publisher_site.py [--port 28114] [--host 127.0.0.1]
+        [--version-answer TEXT] [--builds DIR] [--login-variant plain|frame]
+        [--fault PATH=KIND[,NAME=VALUE]...]... [--beacons]
+
+Once it accepts connections it prints one line on standard output,
+"publisher site listening on http://127.0.0.1:PORT" (with --port 0 it picks a free
+port and prints that), and it logs every request as one line on standard error,
+"GET /path?query 200" (a fault in effect is named after the status). SIGTERM and
+SIGINT stop it cleanly with exit code 0.
+
+Pages and endpoints
+-------------------
+/client/gamecode/qv/skin/as/
+    The login page (Chinese, 417 x 376 pixels, no scrolling): account, password, a
+    choice of servers, the sign-in button and an error line. The demo account is
+    "demo" with the password "orvenna". The address is served exactly as written,
+    with the trailing slash; without it the answer is 404, so a client that gets it
+    wrong notices. With --login-variant frame the page holds the same form in an
+    <iframe> (frame.html beside it), and on success the frame navigates, not the top.
+/client/gamecode/qv/skin/as/frame.html
+    The form on its own (the frame of the frame variant).
+POST /client/gamecode/qv/skin/as/login
+    Fields account, password and server, form-encoded or JSON. Success: 200, JSON
+    {"ok": true, "address": ...} and the cookie "qvsession" (HttpOnly, Path=/). The
+    cookie carries a lifetime: web engines keep cookies without one in memory only,
+    and the game page runs in another process than the login page. The address is
+    http://HOST/game/play_gamecode.php?token=T&svname=S with HOST the Host header the
+    client sent, T the session token (the cookie's value) and S the server name
+    percent-encoded as UTF-8. Failure: 401 (or 400 for missing fields or an unknown
+    server) and JSON {"ok": false, "error": "账号或密码错误"}; no cookie.
+/game/play_gamecode.php?token=T&svname=S
+    The game: a ball to catch on a <canvas>. Without a valid qvsession cookie it
+    answers 403 with "请先登录" and a link back to the login page. The token in the
+    address is not needed; without svname the server chosen at sign-in is shown.
+/game/news.html, /game/help.html, /game/forum.html
+    Plain pages the game page links to (the forum opens with target="_blank").
+GET /getClientVersion.php?p=plexo&g=qv&v=VERSION
+    text/plain, the configured answer (--version-answer, default "0"). Every request is
+    recorded (GET /__control/versions).
+/builds/NAME
+    Files of the --builds folder, byte for byte, application/octet-stream with
+    Content-Length (HEAD works too). Only plain names directly inside the folder are
+    served; anything else, and anything missing, is 404.
+GET or POST /beacon?event=NAME
+    204; records the event with its time (GET /__control/beacons). With --beacons the
+    login and game pages send "login-page-load" and "game-page-load" on their load event.
+
+Faults
+------
+A fault applies to one path (the path without the query: "/getClientVersion.php",
+"/builds/orvenna-1.0.1.0", also any page) until it is cleared, or for "times" requests.
+Kinds and their fields:
+    status     answer with the given "status" (e.g. 399, 400, 404, 500), a short text body
+    no-length  the normal answer without Content-Length; the body ends when the
+               connection is closed
+    short      Content-Length of the whole body, then only "bytes" of it (default half),
+               then close
+    long       Content-Length of the whole body, then "extra" more bytes (default 64),
+               then close
+    reset      reset the connection (SO_LINGER 0, close) "after" the request (default),
+               the headers or half of the body
+    stall      send nothing for "seconds" (default 10) "after" the headers (default), half
+               of the body or the request, then finish the answer
+    none       clear the fault of that path
+On the command line: --fault /builds/x=stall,seconds=5,after=body (repeatable).
+
+Control (loopback clients only; these requests are neither recorded nor faulted)
+-------
+    POST /__control                 {"path": "/builds/x", "fault": "status", "status": 400}
+                                    (or "fault": "none" to clear); answers the state
+    GET  /__control                 the state: faults, version answer, login variant
+    DELETE /__control               clear every fault and every record
+    POST /__control/version-answer  the new answer: JSON {"answer": "..."} or plain text
+    GET  /__control/requests        the request log: method, target, path, status, fault,
+                                    time, headers
+    GET  /__control/versions        the version requests: p, g, v, time
+    GET  /__control/beacons         the beacons: event, time (seconds since the epoch)
+
+Tests
+-----
+test_publisher_site.py talks to the server over sockets; test_pages_in_browser.py types
+into the pages in WebKitGTK on a private Xvfb display (it needs python3-gi). Both run
+under CTest with the label "site" (ctest -L site), one entry per test class.
+
+Examples
+--------
+    curl -s 'http://127.0.0.1:28114/getClientVersion.php?p=plexo&g=qv&v=1.0.0.9'
+    curl -s -X POST http://127.0.0.1:28114/__control/version-answer -d '1.0.1.0'
+    curl -s -X POST http://127.0.0.1:28114/__control \\
+         -d '{"path": "/builds/orvenna-1.0.1.0", "fault": "short"}'
+"""
+
+import argparse
+import email.utils
+import html
+import http.server
+import ipaddress
+import json
+import os
+import re
+import secrets
+import signal
+import socket
+import struct
+import sys
+import threading
+import time
+import urllib.parse
+
+LOGIN_PATH = "/client/gamecode/qv/skin/as/"
+LOGIN_FRAME_PATH = LOGIN_PATH + "frame.html"
+LOGIN_POST_PATH = LOGIN_PATH + "login"
+GAME_PATH = "/game/play_gamecode.php"
+VERSION_PATH = "/getClientVersion.php"
+BUILDS_PREFIX = "/builds/"
+BEACON_PATH = "/beacon"
+CONTROL_PATH = "/__control"
+
+DEMO_ACCOUNTS = {"demo": "orvenna"}
+SERVERS = ["青龙一区", "白虎二区", "朱雀三区", "玄武四区"]
+SESSION_COOKIE = "qvsession"
+SESSION_LIFETIME = 24 * 3600
+WRONG_CREDENTIALS = "账号或密码错误"
+
+MAX_REQUEST_BODY = 64 * 1024
+MAX_DISCARDED_BODY = 16 * 1024 * 1024
+COPY_CHUNK = 64 * 1024
+
+FAULT_KINDS = ("status", "no-length", "short", "long", "reset", "stall", "none")
+FAULT_AFTER = ("request", "headers", "body")
+
+# What a Host header may hold before it goes into an address we hand out: a name or an
+# IPv4 address, or a bracketed IPv6 address, and a port.
+HOST_HEADER = re.compile(r"^(?:[A-Za-z0-9.-]+|\[[0-9A-Fa-f:.]+\])(?::[0-9]{1,5})?$")
+
+
+class FaultError(ValueError):
+    """A fault description that cannot be used."""
+
+
+def make_fault(description):
+    """Checks a fault description (a dict as POST /__control takes it) and returns the
+    fault with its defaults filled in, or None for "none"."""
+    if not isinstance(description, dict):
+        raise FaultError("a fault is a JSON object")
+    kind = description.get("fault")
+    if kind not in FAULT_KINDS:
+        raise FaultError("fault must be one of " + ", ".join(FAULT_KINDS))
+    if kind == "none":
+        return None
+    known = {"path", "fault", "times", "status", "body", "bytes", "extra", "after", "seconds"}
+    unknown = set(description) - known
+    if unknown:
+        raise FaultError("unknown fault fields: " + ", ".join(sorted(unknown)))
+
+    def number(name, default, kind_of=int, low=0, high=None):
+        value = description.get(name, default)
+        if isinstance(value, bool) or not isinstance(value, (int, float)):
+            raise FaultError(f"{name} must be a number")
+        if kind_of is int and value != int(value):
+            raise FaultError(f"{name} must be a whole number")
+        value = kind_of(value)
+        if value < low or (high is not None and value > high):
+            raise FaultError(f"{name} out of range")
+        return value
+
+    fault = {"fault": kind}
+    if "times" in description:
+        fault["times"] = number("times", None, low=1)
+    if kind == "status":
+        if "status" not in description:
+            raise FaultError("a status fault needs a status")
+        fault["status"] = number("status", None, low=100, high=999)
+        body = description.get("body", f"status {fault['status']}\n")
+        if not isinstance(body, str):
+            raise FaultError("body must be text")
+        fault["body"] = body
+    elif kind == "short":
+        if "bytes" in description:
+            fault["bytes"] = number("bytes", None)
+    elif kind == "long":
+        fault["extra"] = number("extra", 64, low=1)
+    elif kind in ("reset", "stall"):
+        after = description.get("after", "request" if kind == "reset" else "headers")
+        if after not in FAULT_AFTER:
+            raise FaultError("after must be one of " + ", ".join(FAULT_AFTER))
+        fault["after"] = after
+        if kind == "stall":
+            fault["seconds"] = number("seconds", 10, kind_of=float)
+    return fault
+
+
+def parse_fault_option(text):
+    """Reads "PATH=KIND[,NAME=VALUE]..." of --fault into (path, fault)."""
+    path, sep, rest = text.partition("=")
+    if not sep or not path.startswith("/"):
+        raise FaultError(f"--fault {text!r}: expected PATH=KIND[,NAME=VALUE]...")
+    kind, *pairs = rest.split(",")
+    description = {"fault": kind}
+    for pair in pairs:
+        name, sep, value = pair.partition("=")
+        if not sep:
+            raise FaultError(f"--fault {text!r}: {pair!r} is not NAME=VALUE")
+        try:
+            description[name] = float(value) if "." in value else int(value)
+        except ValueError:
+            description[name] = value
+    return path, make_fault(description)
+
+
+class SiteState:
+    """Everything the handlers share: settings, faults, sessions and the records. One lock
+    guards it all; nothing slow happens under it."""
+
+    def __init__(self, version_answer, builds_dir, login_variant, beacons):
+        self.lock = threading.Lock()
+        self.version_answer = version_answer
+        self.builds_dir = os.path.realpath(builds_dir) if builds_dir else None
+        self.login_variant = login_variant
+        self.beacons_on_pages = beacons
+        self.faults = {}
+        self.sessions = {}
+        self.requests = []
+        self.versions = []
+        self.beacons = []
+        # Set on shutdown so that stalled answers give up at once.
+        self.stopping = threading.Event()
+
+    def take_fault(self, path):
+        """The fault for path, counting one use of a fault limited in times."""
+        with self.lock:
+            fault = self.faults.get(path)
+            if fault is None:
+                return None
+            if "times" in fault:
+                fault["times"] -= 1
+                if fault["times"] <= 0:
+                    del self.faults[path]
+            return dict(fault)
+
+    def set_fault(self, path, fault):
+        with self.lock:
+            if fault is None:
+                self.faults.pop(path, None)
+            else:
+                self.faults[path] = fault
+
+    def snapshot(self):
+        with self.lock:
+            return {
+                "faults": {path: dict(f) for path, f in self.faults.items()},
+                "version_answer": self.version_answer,
+                "login_variant": self.login_variant,
+            }
+
+
+class Response:
+    """An answer before it is sent, so that a fault can bend any of them the same way.
+    The body is bytes, or an open file with its length (build files are streamed)."""
+
+    def __init__(self, status, body=b"", content_type="text/plain; charset=utf-8",
+                 headers=None, length=None):
+        self.status = status
+        self.body = body
+        self.content_type = content_type
+        self.headers = list(headers or [])
+        self.length = len(body) if length is None else length
+        self.sent = 0  # how much of the body is out, for answers sent in two parts
+
+    @classmethod
+    def html(cls, status, text, headers=None):
+        return cls(status, text.encode("utf-8"), "text/html; charset=utf-8", headers)
+
+    @classmethod
+    def json(cls, status, value, headers=None):
+        text = json.dumps(value, ensure_ascii=False)
+        return cls(status, text.encode("utf-8"), "application/json; charset=utf-8", headers)
+
+    @classmethod
+    def text(cls, status, text):
+        return cls(status, text.encode("utf-8"))
+
+
+class ClientGone(Exception):
+    """The client closed the connection or the site is stopping."""
+
+
+def is_loopback(address):
+    try:
+        ip = ipaddress.ip_address(address.split("%")[0])
+    except ValueError:
+        return False
+    mapped = getattr(ip, "ipv4_mapped", None)
+    return (mapped or ip).is_loopback
+
+
+def read_cookies(header):
+    """The Cookie header as a dict. Hand-parsed: one odd cookie of another site on the
+    same host must not hide ours."""
+    cookies = {}
+    for part in (header or "").split(";"):
+        name, sep, value = part.strip().partition("=")
+        if sep and name not in cookies:
+            cookies[name] = value.strip().strip('"')
+    return cookies
+
+
+class PublisherHandler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    server_version = "PublisherSite/1.0"
+
+    def version_string(self):
+        return self.server_version
+
+    # ----- plumbing -----
+
+    @property
+    def state(self):
+        return self.server.state
+
+    def log_request(self, code="-", size="-"):
+        # Only the base class's own error answers (a malformed request line) get here;
+        # every answer of ours is logged once in handle_request.
+        self.log_line(code)
+
+    def log_message(self, format, *args):
+        sys.stderr.write("error: " + (format % args) + "\n")
+
+    def log_line(self, outcome):
+        target = getattr(self, "path", None)
+        sys.stderr.write(f"{self.command or '-'} {target or '-'} {outcome}\n")
+        sys.stderr.flush()
+
+    def do_GET(self):
+        self.handle_request()
+
+    def do_HEAD(self):
+        self.handle_request()
+
+    def do_POST(self):
+        self.handle_request()
+
+    def do_DELETE(self):
+        self.handle_request()
+
+    def handle_request(self):
+        target = urllib.parse.urlsplit(self.path)
+        path, query = target.path, target.query
+        body = self.read_request_body()
+        if body is None:
+            return
+        if path == CONTROL_PATH or path.startswith(CONTROL_PATH + "/"):
+            response = self.control(path, body)
+            self.log_line(response.status)
+            self.send(response, None)
+            return
+
+        response = self.route(path, query, body)
+        fault = self.state.take_fault(path)
+        outcome = str(response.status if fault is None or fault["fault"] != "status"
+                      else fault["status"])
+        if fault is not None:
+            outcome += f" ({fault['fault']}"
+            outcome += f" after {fault['after']})" if "after" in fault else ")"
+        record = {
+            "method": self.command,
+            "target": self.path,
+            "path": path,
+            "status": int(outcome.split()[0]),
+            "fault": fault["fault"] if fault else None,
+            "time": time.time(),
+            "headers": {name: value for name, value in self.headers.items()},
+        }
+        with self.state.lock:
+            self.state.requests.append(record)
+        # Logged before anything goes out, so that the lines follow the order in which
+        # clients see the answers.
+        self.log_line(outcome)
+        try:
+            self.send(response, fault)
+        finally:
+            if hasattr(response.body, "close"):
+                response.body.close()
+
+    def read_request_body(self):
+        """The request body, b"" when there is none, None when the request was answered
+        already (too large, or chunked)."""
+        if self.headers.get("Transfer-Encoding"):
+            # Nobody here sends chunked bodies; refusing them keeps the connection in step.
+            self.close_connection = True
+            self.log_line(411)
+            self.send(Response.text(411, "a request body needs Content-Length\n"), None)
+            return None
+        length = self.headers.get("Content-Length")
+        if length is None:
+            return b""
+        try:
+            length = int(length)
+        except ValueError:
+            length = -1
+        if length < 0 or length > MAX_REQUEST_BODY:
+            # Closing with the body unread would reset the connection before the client
+            # reads the answer: take in a sane amount first.
+            left = length if length <= MAX_DISCARDED_BODY else 0
+            while left > 0:
+                chunk = self.rfile.read(min(COPY_CHUNK, left))
+                if not chunk:
+                    break
+                left -= len(chunk)
+            self.close_connection = True
+            self.log_line(413)
+            self.send(Response.text(413, "request body too large\n"), None)
+            return None
+        return self.rfile.read(length)
+
+    # ----- sending, with and without a fault -----
+
+    def send(self, response, fault):
+        kind = fault["fault"] if fault else None
+        if kind == "status":
+            response = Response.text(fault["status"], fault["body"])
+        send_body = self.command != "HEAD"
+        after = fault.get("after") if fault else None
+
+        if after == "request":
+            self.interrupt(fault)
+            if kind == "reset":
+                return
+
+        status = response.status
+        try:
+            reason = http.HTTPStatus(status).phrase
+        except ValueError:
+            reason = "Unassigned"
+        self.send_response_only(status, reason)
+        self.send_header("Date", self.date_time_string())
+        self.send_header("Server", self.version_string())
+        if status != 204 and status != 304:
+            self.send_header("Content-Type", response.content_type)
+        if kind != "no-length" and status != 204 and status != 304:
+            self.send_header("Content-Length", str(response.length))
+        if kind in ("no-length", "short", "long") or self.close_connection:
+            self.send_header("Connection", "close")
+            self.close_connection = True
+        for name, value in response.headers:
+            self.send_header(name, value)
+        self.end_headers()
+        self.wfile.flush()
+
+        if after == "headers":
+            self.interrupt(fault)
+            if kind == "reset":
+                return
+        if not send_body or status in (204, 304):
+            return
+
+        if after == "body":
+            self.write_body(response, response.length // 2)
+            self.interrupt(fault)
+            if kind == "reset":
+                return
+            self.write_body(response, None)
+        elif kind == "short":
+            self.write_body(response, fault.get("bytes", response.length // 2))
+        elif kind == "long":
+            self.write_body(response, None)
+            self.wfile.write(b"#" * fault["extra"])
+        else:
+            self.write_body(response, None)
+        self.wfile.flush()
+
+    def write_body(self, response, limit):
+        """Writes the body from where the last call stopped, up to limit bytes in all
+        (None: to the end)."""
+        sent = response.sent
+        end = response.length if limit is None else min(limit, response.length)
+        if isinstance(response.body, bytes):
+            self.wfile.write(response.body[sent:end])
+        else:
+            left = end - sent
+            while left > 0:
+                chunk = response.body.read(min(COPY_CHUNK, left))
+                if not chunk:
+                    break
+                self.wfile.write(chunk)
+                left -= len(chunk)
+        response.sent = max(sent, end)
+
+    def interrupt(self, fault):
+        """The reset or the stall of a fault, at the point it names."""
+        self.wfile.flush()
+        if fault["fault"] == "reset":
+            # A zero linger time turns close() into a reset (RST) instead of a FIN. The
+            # reader holds a reference to the socket, and the socket closes only with it.
+            self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER,
+                                       struct.pack("ii", 1, 0))
+            self.close_connection = True
+            self.rfile.close()
+            self.connection.close()
+        elif self.state.stopping.wait(fault["seconds"]):
+            raise ClientGone()
+
+    # ----- the site -----
+
+    def route(self, path, query, body):
+        method = self.command
+        read_only = method in ("GET", "HEAD")
+        if path in (LOGIN_PATH, LOGIN_FRAME_PATH):
+            if not read_only:
+                return Response.text(405, "请启用 JavaScript 后登录\n")
+            if path == LOGIN_PATH and self.state.login_variant == "frame":
+                return Response.html(200, login_frame_page(), no_store())
+            return Response.html(200, login_page(self.state.beacons_on_pages), no_store())
+        if path == LOGIN_POST_PATH:
+            if method != "POST":
+                return Response.text(405, "POST only\n")
+            return self.sign_in(body)
+        if path == GAME_PATH and read_only:
+            return self.game(query)
+        if path in GAME_SIDE_PAGES and read_only:
+            return Response.html(200, side_page(*GAME_SIDE_PAGES[path]))
+        if path == VERSION_PATH and read_only:
+            return self.version(query)
+        if path.startswith(BUILDS_PREFIX) and read_only:
+            return self.build_file(path[len(BUILDS_PREFIX):])
+        if path == BEACON_PATH and method in ("GET", "POST"):
+            event = urllib.parse.parse_qs(query).get("event", [""])[0]
+            with self.state.lock:
+                self.state.beacons.append({"event": event, "time": time.time()})
+            return Response(204)
+        return Response.text(404, "not found\n")
+
+    def sign_in(self, body):
+        content_type = self.headers.get("Content-Type", "").split(";")[0].strip().lower()
+        try:
+            if content_type == "application/json":
+                fields = json.loads(body.decode("utf-8"))
+                if not isinstance(fields, dict):
+                    raise ValueError("not an object")
+            elif content_type == "application/x-www-form-urlencoded":
+                fields = {name: values[0] for name, values in
+                          urllib.parse.parse_qs(body.decode("utf-8"), keep_blank_values=True,
+                                                strict_parsing=False).items()}
+            else:
+                return Response.json(415, {"ok": False, "error": "不支持的请求格式"})
+        except (ValueError, UnicodeDecodeError):
+            return Response.json(400, {"ok": False, "error": "请求格式错误"})
+
+        account = fields.get("account")
+        password = fields.get("password")
+        server = fields.get("server")
+        if not all(isinstance(v, str) for v in (account, password, server)):
+            return Response.json(400, {"ok": False, "error": "请输入账号和密码"})
+        account = account.strip()
+        if not account or not password:
+            return Response.json(400, {"ok": False, "error": "请输入账号和密码"})
+        if server not in SERVERS:
+            return Response.json(400, {"ok": False, "error": "请选择服务器"})
+        if DEMO_ACCOUNTS.get(account) != password:
+            return Response.json(401, {"ok": False, "error": WRONG_CREDENTIALS})
+
+        token = secrets.token_hex(16)
+        with self.state.lock:
+            self.state.sessions[token] = {"account": account, "server": server,
+                                          "since": time.time()}
+        host = self.headers.get("Host", "")
+        if not HOST_HEADER.match(host):
+            host = self.server.public_authority
+        address = (f"http://{host}{GAME_PATH}?token={token}"
+                   f"&svname={urllib.parse.quote(server, safe='', encoding='utf-8')}")
+        expires = email.utils.formatdate(time.time() + SESSION_LIFETIME, usegmt=True)
+        cookie = (f"{SESSION_COOKIE}={token}; Path=/; HttpOnly; Max-Age={SESSION_LIFETIME}; "
+                  f"Expires={expires}; SameSite=Lax")
+        return Response.json(200, {"ok": True, "address": address},
+                             [("Set-Cookie", cookie)] + no_store())
+
+    def session(self):
+        token = read_cookies(self.headers.get("Cookie")).get(SESSION_COOKIE)
+        with self.state.lock:
+            found = self.state.sessions.get(token) if token else None
+            return dict(found) if found else None
+
+    def game(self, query):
+        session = self.session()
+        if session is None:
+            return Response.html(403, login_needed_page(), no_store())
+        names = urllib.parse.parse_qs(query, encoding="utf-8", errors="replace").get("svname")
+        server = names[0] if names else session["server"]
+        return Response.html(200, game_page(server, session["account"],
+                                            self.state.beacons_on_pages), no_store())
+
+    def version(self, query):
+        fields = urllib.parse.parse_qs(query, keep_blank_values=True)
+        entry = {name: fields[name][0] if name in fields else None for name in ("p", "g", "v")}
+        entry["time"] = time.time()
+        with self.state.lock:
+            self.state.versions.append(entry)
+            answer = self.state.version_answer
+        return Response(200, answer.encode("utf-8"), headers=no_store())
+
+    def build_file(self, quoted_name):
+        folder = self.state.builds_dir
+        try:
+            name = urllib.parse.unquote(quoted_name, errors="strict") if folder else ""
+        except UnicodeDecodeError:
+            name = ""
+        # One plain name directly inside the folder; the resolved path must stay there too,
+        # which also keeps symbolic links from pointing out of it.
+        if (not name or name in (".", "..") or "/" in name or "\\" in name or "\0" in name):
+            return Response.text(404, "not found\n")
+        path = os.path.realpath(os.path.join(folder, name))
+        if os.path.dirname(path) != folder or not os.path.isfile(path):
+            return Response.text(404, "not found\n")
+        try:
+            stream = open(path, "rb")
+        except OSError:
+            return Response.text(404, "not found\n")
+        length = os.fstat(stream.fileno()).st_size
+        return Response(200, stream, "application/octet-stream", no_store(), length=length)
+
+    # ----- control -----
+
+    def control(self, path, body):
+        if not is_loopback(self.client_address[0]):
+            return Response.json(403, {"error": "control is for loopback clients only"})
+        state = self.state
+        method = self.command
+        if path == CONTROL_PATH and method == "GET":
+            return Response.json(200, state.snapshot())
+        if path == CONTROL_PATH and method == "DELETE":
+            with state.lock:
+                state.faults.clear()
+                state.requests.clear()
+                state.versions.clear()
+                state.beacons.clear()
+            return Response.json(200, state.snapshot())
+        if path == CONTROL_PATH and method == "POST":
+            try:
+                description = json.loads(body.decode("utf-8"))
+                fault = make_fault(description)
+                fault_path = description.get("path")
+                if not isinstance(fault_path, str) or not fault_path.startswith("/"):
+                    raise FaultError("path must be an absolute path such as /builds/x")
+                if fault_path == CONTROL_PATH or fault_path.startswith(CONTROL_PATH + "/"):
+                    raise FaultError("the control endpoint takes no faults")
+            except (ValueError, UnicodeDecodeError) as error:
+                return Response.json(400, {"error": str(error)})
+            state.set_fault(fault_path, fault)
+            return Response.json(200, state.snapshot())
+        if path == CONTROL_PATH + "/version-answer" and method == "POST":
+            try:
+                text = body.decode("utf-8")
+                if self.headers.get("Content-Type", "").startswith("application/json"):
+                    text = json.loads(text)["answer"]
+                    if not isinstance(text, str):
+                        raise ValueError("answer must be text")
+            except (ValueError, KeyError, TypeError, UnicodeDecodeError) as error:
+                return Response.json(400, {"error": f"bad answer: {error}"})
+            with state.lock:
+                state.version_answer = text
+            return Response.json(200, state.snapshot())
+        records = {"/requests": "requests", "/versions": "versions", "/beacons": "beacons"}
+        name = records.get(path[len(CONTROL_PATH):])
+        if name and method == "GET":
+            with state.lock:
+                return Response.json(200, list(getattr(state, name)))
+        return Response.json(404, {"error": "unknown control request"})
+
+
+def no_store():
+    # Pages and answers change between requests of a test; no client may keep them.
+    return [("Cache-Control", "no-store")]
+
+
+class PublisherServer(http.server.ThreadingHTTPServer):
+    daemon_threads = True
+    allow_reuse_address = True
+
+    def __init__(self, address, state):
+        if ":" in address[0]:
+            self.address_family = socket.AF_INET6
+        super().__init__(address, PublisherHandler)
+        self.state = state
+        host, port = self.server_address[:2]
+        self.public_authority = f"[{host}]:{port}" if ":" in host else f"{host}:{port}"
+
+    def handle_error(self, request, client_address):
+        # A client that goes away mid-answer, a reset or a stall cut short by the shutdown
+        # is part of the job here, not an error worth a traceback.
+        error = sys.exc_info()[1]
+        if isinstance(error, (ClientGone, ConnectionError, OSError)):
+            return
+        super().handle_error(request, client_address)
+
+
+# ----- pages -----
+
+LOGIN_STYLE = """
+html,body{margin:0;padding:0;width:417px;height:376px;overflow:hidden;background:#1e1712;
+  color:#fff3cd;font:14px "Noto Sans CJK SC","Noto Sans SC","WenQuanYi Micro Hei",sans-serif}
+form{box-sizing:border-box;width:417px;height:376px;margin:0;padding:28px 48px 0}
+h1{margin:0;height:34px;line-height:34px;font-size:22px;font-weight:bold;text-align:center;
+  color:#cbae5b;letter-spacing:4px}
+.hint{margin:4px 0 16px;height:18px;line-height:18px;font-size:12px;text-align:center;
+  color:#b39c6a}
+.row{display:flex;align-items:center;height:34px;margin-bottom:12px}
+label{flex:none;width:60px;color:#cbae5b}
+input,select{box-sizing:border-box;flex:1;min-width:0;height:32px;margin:0;padding:0 8px;
+  border:1px solid #6b5731;border-radius:3px;background:#2b2119;color:#fff3cd;font:inherit}
+select{-webkit-appearance:none;appearance:none;padding-right:28px;
+  background-image:linear-gradient(45deg,transparent 50%,#cbae5b 50%),
+    linear-gradient(135deg,#cbae5b 50%,transparent 50%);
+  background-position:calc(100% - 17px) 13px,calc(100% - 12px) 13px;
+  background-size:5px 5px;background-repeat:no-repeat}
+option{background:#2b2119;color:#fff3cd}
+input:focus,select:focus{outline:none;border-color:#cbae5b;box-shadow:0 0 0 1px #cbae5b}
+button{display:block;box-sizing:border-box;width:100%;height:38px;margin:6px 0 0;
+  padding:0 0 0 8px;border:1px solid #cbae5b;border-radius:3px;background:#cbae5b;
+  color:#1e1712;font:inherit;font-size:16px;font-weight:bold;letter-spacing:8px;cursor:pointer}
+button:focus{outline:2px solid #fff3cd;outline-offset:1px}
+button:disabled{opacity:.6;cursor:default}
+.error{height:20px;line-height:20px;margin-top:10px;font-size:13px;text-align:center;
+  color:#ff8f6b;overflow:hidden;white-space:nowrap}
+.foot{position:absolute;left:0;right:0;bottom:10px;font-size:11px;text-align:center;
+  color:#6b5731}
+"""
+
+# Enter in a text field submits the form by itself; a <select> does not, so it gets its
+# own handler. Nothing waits for the Space key: the launcher keeps it from the page.
+LOGIN_SCRIPT = """
+(function () {
+  var form = document.getElementById('loginform');
+  var account = document.getElementById('account');
+  var password = document.getElementById('password');
+  var server = document.getElementById('server');
+  var button = document.getElementById('signin');
+  var error = document.getElementById('error');
+  var busy = false;
+
+  function done(message) {
+    error.textContent = message;
+    busy = false;
+    button.disabled = false;
+    password.focus();
+    password.select();
+  }
+
+  function signIn() {
+    if (busy) return;
+    busy = true;
+    button.disabled = true;
+    error.textContent = '';
+    var fields = new URLSearchParams();
+    fields.set('account', account.value);
+    fields.set('password', password.value);
+    fields.set('server', server.value);
+    fetch('/client/gamecode/qv/skin/as/login', {
+      method: 'POST',
+      credentials: 'same-origin',
+      headers: {'Content-Type': 'application/x-www-form-urlencoded;charset=UTF-8',
+                'Accept': 'application/json'},
+      body: fields.toString()
+    }).then(function (answer) {
+      return answer.json().catch(function () {
+        return {ok: false, error: '服务器错误（' + answer.status + '）'};
+      });
+    }).then(function (result) {
+      if (result.ok && result.address) {
+        window.location.href = result.address;
+      } else {
+        done(result.error || '登录失败');
+      }
+    }).catch(function () {
+      done('无法连接服务器，请稍后再试');
+    });
+  }
+
+  form.addEventListener('submit', function (event) {
+    event.preventDefault();
+    signIn();
+  });
+  server.addEventListener('keydown', function (event) {
+    if (event.key === 'Enter') {
+      event.preventDefault();
+      signIn();
+    }
+  });
+})();
+"""
+
+
+def beacon_script(event):
+    return ("<script>window.addEventListener('load',function(){"
+            f"fetch('/beacon?event={event}',{{cache:'no-store'}}).catch(function(){{}});"
+            "});</script>")
+
+
+def login_page(beacons=False):
+    options = "".join(
+        f'<option value="{html.escape(name)}"{" selected" if i == 0 else ""}>'
+        f"{html.escape(name)}</option>" for i, name in enumerate(SERVERS))
+    return f"""<!DOCTYPE html>
+<html lang="zh-CN">
+<head>
+<meta charset="utf-8">
+<meta name="viewport" content="width=417,height=376,initial-scale=1">
+<title>Orvenna 登录</title>
+<style>{LOGIN_STYLE}</style>
+</head>
+<body>
+<form id="loginform" method="post" autocomplete="off">
+<h1>Orvenna 账号登录</h1>
+<div class="hint" id="hint">演示账号：demo / orvenna</div>
+<div class="row"><label for="account">账　号</label>
+<input id="account" name="account" type="text" maxlength="32" autofocus
+ spellcheck="false" autocapitalize="off"></div>
+<div class="row"><label for="password">密　码</label>
+<input id="password" name="password" type="password" maxlength="32"></div>
+<div class="row"><label for="server">服务器</label>
+<select id="server" name="server">{options}</select></div>
+<button id="signin" type="submit">登录</button>
+<div class="error" id="error" role="alert" aria-live="assertive"></div>
+</form>
+<div class="foot">Valdoro 游戏平台</div>
+<script>{LOGIN_SCRIPT}</script>
+{beacon_script("login-page-load") if beacons else ""}
+</body>
+</html>
+"""
+
+
+def login_frame_page():
+    return f"""<!DOCTYPE html>
+<html lang="zh-CN">
+<head>
+<meta charset="utf-8">
+<title>Orvenna 登录</title>
+<style>html,body{{margin:0;padding:0;width:417px;height:376px;overflow:hidden;
+background:#1e1712}}iframe{{display:block;width:417px;height:376px;border:0}}</style>
+</head>
+<body>
+<iframe id="loginframe" src="{LOGIN_FRAME_PATH}" title="登录" width="417" height="376"
+ scrolling="no"></iframe>
+</body>
+</html>
+"""
+
+
+def login_needed_page():
+    return f"""<!DOCTYPE html>
+<html lang="zh-CN">
+<head><meta charset="utf-8"><title>请先登录</title>
+<style>body{{margin:0;padding:40px;background:#1e1712;color:#fff3cd;font:16px sans-serif;
+text-align:center}}a{{color:#cbae5b}}</style></head>
+<body><p>请先登录</p><p><a id="login" href="{LOGIN_PATH}">返回登录页面</a></p></body>
+</html>
+"""
+
+
+GAME_STYLE = """
+html,body{margin:0;padding:0;height:100%;overflow:hidden;background:#120d0a;color:#fff3cd;
+  font:14px "Noto Sans CJK SC","Noto Sans SC",sans-serif}
+header{display:flex;align-items:center;gap:18px;height:36px;padding:0 14px;
+  background:#1e1712;border-bottom:1px solid #6b5731}
+header .server{color:#cbae5b;font-weight:bold}
+header nav{margin-left:auto;display:flex;gap:14px}
+a{color:#cbae5b;text-decoration:none}
+a:hover{text-decoration:underline}
+canvas{display:block}
+"""
+
+# A gold ball falls; the tray follows the mouse or the arrow keys. Speed grows with the
+# score. The figures are on window.qvGame for tests and measurements.
+GAME_SCRIPT = """
+(function () {
+  var canvas = document.getElementById('game');
+  var g = canvas.getContext('2d');
+  var state = window.qvGame = {score: 0, missed: 0, frames: 0};
+  var tray = {x: 0, w: 110, h: 14}, ball = {x: 0, y: 0, r: 12, v: 0};
+  var keys = {}, last = 0;
+
+  function fit() {
+    canvas.width = window.innerWidth;
+    canvas.height = Math.max(120, window.innerHeight - canvas.offsetTop);
+    tray.x = Math.min(tray.x || canvas.width / 2, canvas.width);
+  }
+  function drop() {
+    ball.x = ball.r + Math.random() * (canvas.width - 2 * ball.r);
+    ball.y = -ball.r;
+    ball.v = 160 + 12 * state.score;
+  }
+  function step(dt) {
+    var move = (keys.ArrowRight ? 1 : 0) - (keys.ArrowLeft ? 1 : 0);
+    tray.x = Math.max(tray.w / 2, Math.min(canvas.width - tray.w / 2, tray.x + move * 420 * dt));
+    ball.y += ball.v * dt;
+    var top = canvas.height - 30;
+    if (ball.y + ball.r >= top && ball.y - ball.v * dt + ball.r < top &&
+        Math.abs(ball.x - tray.x) <= tray.w / 2 + ball.r / 2) {
+      state.score += 1;
+      drop();
+    } else if (ball.y - ball.r > canvas.height) {
+      state.missed += 1;
+      drop();
+    }
+  }
+  function draw() {
+    g.fillStyle = '#120d0a';
+    g.fillRect(0, 0, canvas.width, canvas.height);
+    g.fillStyle = '#6b5731';
+    g.fillRect(tray.x - tray.w / 2, canvas.height - 30, tray.w, tray.h);
+    g.beginPath();
+    g.arc(ball.x, ball.y, ball.r, 0, Math.PI * 2);
+    g.fillStyle = '#cbae5b';
+    g.fill();
+    g.fillStyle = '#fff3cd';
+    g.font = '16px sans-serif';
+    g.fillText('得分 ' + state.score + '　　漏接 ' + state.missed, 14, 26);
+  }
+  function frame(now) {
+    var dt = last ? Math.min(0.05, (now - last) / 1000) : 0;
+    last = now;
+    step(dt);
+    draw();
+    state.frames += 1;
+    window.requestAnimationFrame(frame);
+  }
+
+  canvas.addEventListener('mousemove', function (event) {
+    tray.x = event.clientX - canvas.getBoundingClientRect().left;
+  });
+  window.addEventListener('keydown', function (event) { keys[event.key] = true; });
+  window.addEventListener('keyup', function (event) { keys[event.key] = false; });
+  window.addEventListener('resize', fit);
+  fit();
+  drop();
+  window.requestAnimationFrame(frame);
+})();
+"""
+
+
+def game_page(server, account, beacons=False):
+    return f"""<!DOCTYPE html>
+<html lang="zh-CN">
+<head>
+<meta charset="utf-8">
+<title>Orvenna - {html.escape(server)}</title>
+<style>{GAME_STYLE}</style>
+</head>
+<body>
+<header>
+<span class="server" id="svname">{html.escape(server)}</span>
+<span class="account">账号：{html.escape(account)}</span>
+<nav>
+<a id="news" href="/game/news.html">新闻公告</a>
+<a id="help" href="/game/help.html">游戏帮助</a>
+<a id="forum" href="/game/forum.html" target="_blank">玩家论坛</a>
+</nav>
+</header>
+<canvas id="game" width="800" height="500">您的浏览器不支持画布</canvas>
+<script>{GAME_SCRIPT}</script>
+{beacon_script("game-page-load") if beacons else ""}
+</body>
+</html>
+"""
+
+
+GAME_SIDE_PAGES = {
+    "/game/news.html": ("新闻公告", ["新版本“青龙觉醒”今日上线，开放全新副本。",
+                                  "周末双倍经验活动，周六、周日全天开放。"]),
+    "/game/help.html": ("游戏帮助", ["用鼠标或方向键左右移动托盘，接住落下的金球即可得分。",
+                                  "漏接不扣分，但球会越落越快。"]),
+    "/game/forum.html": ("玩家论坛", ["欢迎来到玩家论坛，请文明发言。"]),
+}
+
+
+def side_page(title, lines):
+    paragraphs = "".join(f"<p>{html.escape(line)}</p>" for line in lines)
+    return f"""<!DOCTYPE html>
+<html lang="zh-CN">
+<head><meta charset="utf-8"><title>{html.escape(title)}</title>
+<style>body{{margin:0;padding:24px;background:#1e1712;color:#fff3cd;font:15px sans-serif}}
+h1{{color:#cbae5b;font-size:22px}}a{{color:#cbae5b}}</style></head>
+<body><h1>{html.escape(title)}</h1>{paragraphs}
+<p><a id="back" href="{GAME_PATH}">返回游戏</a></p></body>
+</html>
+"""
+
+
+# ----- start-up -----
+
+
+def parse_arguments(argv):
+    parser = argparse.ArgumentParser(
+        description="Local stand-in for the publisher's login, game, version and build servers.")
+    parser.add_argument("--port", type=int, default=28114,
+                        help="port to listen on; 0 picks a free one (default 28114)")
+    parser.add_argument("--host", default="127.0.0.1", help="address to listen on")
+    parser.add_argument("--version-answer", default="0",
+                        help='answer of /getClientVersion.php (default "0")')
+    parser.add_argument("--builds", metavar="DIR", help="folder served under /builds/")
+    parser.add_argument("--login-variant", choices=("plain", "frame"), default="plain",
+                        help="frame: the login form lives in an <iframe>")
+    parser.add_argument("--fault", action="append", default=[], metavar="PATH=KIND[,N=V]...",
+                        help="a fault from the start, e.g. /builds/x=status,status=500")
+    parser.add_argument("--beacons", action="store_true",
+                        help="the login and game pages send a beacon on their load event")
+    args = parser.parse_args(argv)
+    try:
+        args.fault = [parse_fault_option(text) for text in args.fault]
+    except FaultError as error:
+        parser.error(str(error))
+    if args.builds and not os.path.isdir(args.builds):
+        parser.error(f"--builds {args.builds}: not a folder")
+    return args
+
+
+def main(argv=None):
+    args = parse_arguments(sys.argv[1:] if argv is None else argv)
+    state = SiteState(args.version_answer, args.builds, args.login_variant, args.beacons)
+    for path, fault in args.fault:
+        state.set_fault(path, fault)
+    try:
+        server = PublisherServer((args.host, args.port), state)
+    except OSError as error:
+        sys.stderr.write(f"publisher site: cannot listen on {args.host}:{args.port}: {error}\n")
+        return 1
+
+    stop = threading.Event()
+
+    def request_stop(signum, frame):
+        stop.set()
+
+    signal.signal(signal.SIGTERM, request_stop)
+    signal.signal(signal.SIGINT, request_stop)
+
+    worker = threading.Thread(target=server.serve_forever, kwargs={"poll_interval": 0.2},
+                              daemon=True)
+    worker.start()
+    # The socket is listening since the constructor; connections queue until the worker
+    # accepts them, so the line may go out now.
+    print(f"publisher site listening on http://{server.public_authority}", flush=True)
+    while not stop.wait(1.0):
+        pass
+    state.stopping.set()
+    server.shutdown()
+    server.server_close()
+    worker.join()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

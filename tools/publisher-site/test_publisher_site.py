@@ -1,0 +1,922 @@
+"""Tests of the local publisher site: every test starts its own server on a free port and
+talks to it over real sockets, with http.client where a well-formed client will do and raw
+sockets where the bytes on the wire are the point."""
+
+import errno
+import html.parser
+import http.client
+import http.cookies
+import json
+import os
+import re
+import select
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+import urllib.parse
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SCRIPT = os.path.join(HERE, "publisher_site.py")
+
+LOGIN_PATH = "/client/gamecode/qv/skin/as/"
+LOGIN_POST = LOGIN_PATH + "login"
+VERSION_PATH = "/getClientVersion.php"
+QINGLONG = "青龙一区"
+QINGLONG_ENCODED = "%E9%9D%92%E9%BE%99%E4%B8%80%E5%8C%BA"
+START_TIMEOUT = 15
+
+
+class Site:
+    """One server process. Its standard error is collected line by line."""
+
+    def __init__(self, *args):
+        self.process = subprocess.Popen(
+            [sys.executable, SCRIPT, "--port", "0", *args],
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.stderr_lines = []
+        self._stderr_reader = threading.Thread(target=self._read_stderr, daemon=True)
+        self._stderr_reader.start()
+        self.first_line = self._read_first_line()
+        match = re.fullmatch(r"publisher site listening on http://127\.0\.0\.1:(\d+)",
+                             self.first_line)
+        if not match:
+            self.stop()
+            raise AssertionError(f"unexpected first line {self.first_line!r}, "
+                                 f"stderr {self.stderr_lines}")
+        self.port = int(match.group(1))
+        self.authority = f"127.0.0.1:{self.port}"
+
+    def _read_first_line(self):
+        ready, _, _ = select.select([self.process.stdout], [], [], START_TIMEOUT)
+        if not ready:
+            self.stop()
+            raise AssertionError("the site printed nothing")
+        return self.process.stdout.readline().decode("utf-8").rstrip("\n")
+
+    def _read_stderr(self):
+        for line in self.process.stderr:
+            self.stderr_lines.append(line.decode("utf-8", "replace").rstrip("\n"))
+
+    def stop(self, signum=signal.SIGTERM):
+        """Stops the server and returns its exit code."""
+        if self.process.poll() is None:
+            self.process.send_signal(signum)
+            try:
+                self.process.wait(10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        self._stderr_reader.join(5)
+        self.process.stdout.close()
+        self.process.stderr.close()
+        return self.process.returncode
+
+    def request(self, method, path, body=None, headers=None, host=None):
+        """(status, headers, body) of one request over a fresh connection."""
+        connection = http.client.HTTPConnection(host or "127.0.0.1", self.port, timeout=10)
+        try:
+            connection.request(method, path, body=body, headers=headers or {})
+            answer = connection.getresponse()
+            return answer.status, answer.headers, answer.read()
+        finally:
+            connection.close()
+
+    def get(self, path, **kwargs):
+        return self.request("GET", path, **kwargs)
+
+    def control(self, method, path="", value=None, body=None, headers=None):
+        if value is not None:
+            body = json.dumps(value).encode("utf-8")
+            headers = {"Content-Type": "application/json"}
+        status, _, answer = self.request(method, "/__control" + path, body=body,
+                                         headers=headers)
+        return status, json.loads(answer)
+
+    def sign_in(self, account="demo", password="orvenna", server=QINGLONG, as_json=False,
+                host=None):
+        fields = {"account": account, "password": password, "server": server}
+        if as_json:
+            body = json.dumps(fields).encode("utf-8")
+            content_type = "application/json"
+        else:
+            body = urllib.parse.urlencode(fields).encode("ascii")
+            content_type = "application/x-www-form-urlencoded"
+        headers = {"Content-Type": content_type}
+        if host:
+            headers["Host"] = host
+        status, answer_headers, answer = self.request("POST", LOGIN_POST, body=body,
+                                                      headers=headers)
+        return status, answer_headers, json.loads(answer)
+
+    def raw(self, target, method="GET", timeout=10):
+        """A connected socket that has sent one request for target."""
+        connection = socket.create_connection(("127.0.0.1", self.port), timeout=timeout)
+        connection.sendall(f"{method} {target} HTTP/1.1\r\nHost: {self.authority}\r\n"
+                           f"Connection: close\r\n\r\n".encode("utf-8"))
+        return connection
+
+
+def read_head(connection):
+    """Reads up to the end of the headers: (status line, {lower name: value}, body bytes
+    that came with them)."""
+    data = b""
+    while b"\r\n\r\n" not in data:
+        chunk = connection.recv(65536)
+        if not chunk:
+            raise AssertionError(f"connection closed inside the headers: {data!r}")
+        data += chunk
+    head, _, rest = data.partition(b"\r\n\r\n")
+    lines = head.decode("latin-1").split("\r\n")
+    headers = {}
+    for line in lines[1:]:
+        name, _, value = line.partition(":")
+        headers[name.strip().lower()] = value.strip()
+    return lines[0], headers, rest
+
+
+def read_until_silent(connection, received, timeout):
+    """Reads until nothing comes for timeout seconds: (what came, whether it timed out)
+    (False: the server closed the connection)."""
+    connection.settimeout(timeout)
+    while True:
+        try:
+            chunk = connection.recv(65536)
+        except socket.timeout:
+            return received, True
+        if not chunk:
+            return received, False
+        received += chunk
+
+
+def read_to_end(connection, received=b""):
+    """Reads until the server closes the connection."""
+    while True:
+        chunk = connection.recv(65536)
+        if not chunk:
+            return received
+        received += chunk
+
+
+class PageParser(html.parser.HTMLParser):
+    """The elements of a page: by id, every <a>, every <option>, and the text of each
+    element that has an id."""
+
+    def __init__(self, text):
+        super().__init__()
+        self.by_id = {}
+        self.order = []
+        self.links = []
+        self.options = []
+        self.metas = []
+        self.iframes = []
+        self.text_of = {}
+        self._open = []
+        self._in_option = None
+        self.feed(text)
+
+    def handle_starttag(self, tag, attrs):
+        attrs = dict(attrs)
+        if "id" in attrs:
+            self.by_id[attrs["id"]] = (tag, attrs)
+            self.order.append(attrs["id"])
+            self.text_of[attrs["id"]] = ""
+            if tag not in ("input", "meta", "img", "br"):
+                self._open.append((tag, attrs["id"]))
+        if tag == "a":
+            self.links.append(attrs)
+        if tag == "meta":
+            self.metas.append(attrs)
+        if tag == "iframe":
+            self.iframes.append(attrs)
+        if tag == "option":
+            self._in_option = [attrs, ""]
+            self.options.append(self._in_option)
+
+    def handle_endtag(self, tag):
+        if self._open and self._open[-1][0] == tag:
+            self._open.pop()
+        if tag == "option":
+            self._in_option = None
+
+    def handle_data(self, data):
+        for _, element_id in self._open:
+            self.text_of[element_id] += data
+        if self._in_option is not None:
+            self._in_option[1] += data
+
+
+def has_chinese(text):
+    return any("\u4e00" <= c <= "\u9fff" for c in text)
+
+
+class SiteTestCase(unittest.TestCase):
+    site_args = ()
+
+    def setUp(self):
+        self.site = Site(*self.site_args)
+        self.addCleanup(self.site.stop)
+
+
+class LoginPageTest(SiteTestCase):
+    def test_page_at_the_exact_address_has_its_fields(self):
+        status, headers, body = self.site.get(LOGIN_PATH)
+        self.assertEqual(status, 200)
+        self.assertEqual(headers["Content-Type"], "text/html; charset=utf-8")
+        text = body.decode("utf-8")
+        page = PageParser(text)
+        self.assertIn({"charset": "utf-8"}, page.metas)
+
+        self.assertEqual(page.by_id["account"][0], "input")
+        self.assertEqual(page.by_id["account"][1].get("type", "text"), "text")
+        self.assertEqual(page.by_id["password"], ("input", page.by_id["password"][1]))
+        self.assertEqual(page.by_id["password"][1]["type"], "password")
+        self.assertEqual(page.by_id["server"][0], "select")
+        self.assertEqual(page.by_id["signin"][0], "button")
+        self.assertEqual(page.text_of["signin"].strip(), "登录")
+        self.assertEqual(page.text_of["error"].strip(), "")
+        self.assertIn("演示账号：demo / orvenna", text)
+
+        # Tab walks the document order unless tabindex says otherwise.
+        fields = [i for i in page.order if i in ("account", "password", "server", "signin")]
+        self.assertEqual(fields, ["account", "password", "server", "signin"])
+        for element_id in fields:
+            self.assertLessEqual(int(page.by_id[element_id][1].get("tabindex", "0")), 0)
+        # The button must submit the form, so Enter in a field does as well.
+        self.assertIn(page.by_id["signin"][1].get("type", "submit"), ("submit",))
+
+        names = [label.strip() for _, label in page.options]
+        self.assertGreaterEqual(len(names), 3)
+        self.assertTrue(all(has_chinese(name) for name in names), names)
+        self.assertEqual(names[0], QINGLONG)
+        selected = [attrs.get("value") for attrs, _ in page.options if "selected" in attrs]
+        self.assertEqual(selected, [QINGLONG])
+
+    def test_only_the_exact_address_is_the_login_page(self):
+        cases = [
+            (LOGIN_PATH, 200),
+            (LOGIN_PATH + "?from=launcher", 200),
+            (LOGIN_PATH.rstrip("/"), 404),
+            ("/client/gamecode/qv/skin/", 404),
+            ("/client/gamecode/qv/skin/as/index.html", 404),
+            ("/Client/gamecode/qv/skin/as/", 404),
+        ]
+        for path, expected in cases:
+            with self.subTest(path=path):
+                status, _, body = self.site.get(path)
+                self.assertEqual(status, expected)
+                self.assertEqual('id="account"' in body.decode("utf-8"), expected == 200)
+
+
+class SignInTest(SiteTestCase):
+    def assert_refused(self, status, headers, answer, expected_status, expected_error):
+        self.assertEqual(status, expected_status)
+        self.assertIsNone(headers.get("Set-Cookie"))
+        self.assertIs(answer["ok"], False)
+        self.assertNotIn("address", answer)
+        self.assertEqual(answer["error"], expected_error)
+
+    def test_wrong_account_or_password_gives_the_error_and_no_cookie(self):
+        cases = [
+            ("demo", "wrong"),
+            ("demo", "ORVENNA"),
+            ("demo", "orvenna "),
+            ("Demo", "orvenna"),
+            ("guest", "orvenna"),
+            ("orvenna", "demo"),
+        ]
+        for account, password in cases:
+            for as_json in (False, True):
+                with self.subTest(account=account, password=password, as_json=as_json):
+                    self.assert_refused(*self.site.sign_in(account, password, as_json=as_json),
+                                        401, "账号或密码错误")
+
+    def test_missing_fields_and_unknown_servers_are_refused(self):
+        cases = [
+            ("", "orvenna", QINGLONG, "请输入账号和密码"),
+            ("demo", "", QINGLONG, "请输入账号和密码"),
+            ("demo", "orvenna", "不存在区", "请选择服务器"),
+            ("demo", "orvenna", "", "请选择服务器"),
+        ]
+        for account, password, server, error in cases:
+            with self.subTest(account=account, password=password, server=server):
+                self.assert_refused(*self.site.sign_in(account, password, server), 400, error)
+        status, headers, body = self.site.request(
+            "POST", LOGIN_POST, body=b"account=demo", headers={"Content-Type": "text/plain"})
+        self.assertEqual(status, 415)
+        self.assertIsNone(headers.get("Set-Cookie"))
+
+    def test_demo_account_gets_the_cookie_and_the_game_address(self):
+        _, _, page = self.site.get(LOGIN_PATH)
+        servers = [attrs["value"] for attrs, _ in PageParser(page.decode("utf-8")).options]
+        for server in servers:
+            for as_json in (False, True):
+                with self.subTest(server=server, as_json=as_json):
+                    status, headers, answer = self.site.sign_in(server=server, as_json=as_json)
+                    self.assertEqual(status, 200)
+                    self.assertIs(answer["ok"], True)
+
+                    cookies = headers.get_all("Set-Cookie")
+                    self.assertEqual(len(cookies), 1)
+                    jar = http.cookies.SimpleCookie(cookies[0])
+                    cookie = jar["qvsession"]
+                    self.assertTrue(cookie["httponly"])
+                    self.assertEqual(cookie["path"], "/")
+                    # Without a lifetime a web engine keeps the cookie in memory only, and
+                    # the game page runs in another process.
+                    self.assertGreater(int(cookie["max-age"]), 0)
+                    self.assertRegex(cookie.value, r"^[0-9a-f]{32}$")
+
+                    address = urllib.parse.urlsplit(answer["address"])
+                    self.assertEqual(address.scheme, "http")
+                    self.assertEqual(address.netloc, self.site.authority)
+                    self.assertIn("play_gamecode", address.path)
+                    query = urllib.parse.parse_qs(address.query)
+                    self.assertEqual(query["token"], [cookie.value])
+                    self.assertEqual(query["svname"], [server])
+                    raw = dict(pair.split("=", 1) for pair in address.query.split("&"))
+                    self.assertEqual(raw["svname"], urllib.parse.quote(server, safe=""))
+        status, _, answer = self.site.sign_in(server=QINGLONG)
+        self.assertIn("svname=" + QINGLONG_ENCODED, answer["address"])
+
+    def test_bodies_too_large_or_without_length_are_refused(self):
+        form = {"Content-Type": "application/x-www-form-urlencoded"}
+        status, _, _ = self.site.request("POST", LOGIN_POST, body=b"a" * (64 * 1024 + 1),
+                                         headers=form)
+        self.assertEqual(status, 413)
+        with socket.create_connection(("127.0.0.1", self.site.port), timeout=10) as connection:
+            connection.sendall(
+                f"POST {LOGIN_POST} HTTP/1.1\r\nHost: {self.site.authority}\r\n"
+                "Content-Type: application/x-www-form-urlencoded\r\n"
+                "Transfer-Encoding: chunked\r\n\r\n"
+                "1e\r\naccount=demo&password=orvenna\r\n0\r\n\r\n".encode())
+            status_line, headers, rest = read_head(connection)
+            self.assertTrue(status_line.startswith("HTTP/1.1 411 "), status_line)
+            self.assertNotIn("set-cookie", headers)
+            # The chunks must not be read as a second request: one answer, then the end.
+            self.assertEqual(len(read_to_end(connection, rest)),
+                             int(headers["content-length"]))
+
+    def test_every_sign_in_gets_a_new_token(self):
+        tokens = set()
+        for _ in range(5):
+            _, headers, _ = self.site.sign_in()
+            tokens.add(http.cookies.SimpleCookie(headers["Set-Cookie"])["qvsession"].value)
+        self.assertEqual(len(tokens), 5)
+
+    def test_game_address_names_the_host_the_client_used(self):
+        cases = [
+            (f"localhost:{self.site.port}", f"localhost:{self.site.port}"),
+            (f"127.0.0.1:{self.site.port}", f"127.0.0.1:{self.site.port}"),
+            # A Host header that is no host name must not end up in a link.
+            ('evil"><script>:1', self.site.authority),
+            ("a b:1", self.site.authority),
+        ]
+        for host, expected in cases:
+            with self.subTest(host=host):
+                status, _, answer = self.site.sign_in(host=host)
+                self.assertEqual(status, 200)
+                self.assertEqual(urllib.parse.urlsplit(answer["address"]).netloc, expected)
+
+
+class GamePageTest(SiteTestCase):
+    def signed_in(self, server=QINGLONG):
+        _, headers, answer = self.site.sign_in(server=server)
+        cookie = http.cookies.SimpleCookie(headers["Set-Cookie"])["qvsession"].value
+        address = urllib.parse.urlsplit(answer["address"])
+        return f"qvsession={cookie}", address.path + "?" + address.query
+
+    def test_refused_without_a_valid_session(self):
+        _, target = self.signed_in()
+        cases = [None, "qvsession=0123456789abcdef0123456789abcdef", "other=1", "qvsession="]
+        for cookie in cases:
+            with self.subTest(cookie=cookie):
+                headers = {"Cookie": cookie} if cookie else {}
+                status, _, body = self.site.get(target, headers=headers)
+                self.assertEqual(status, 403)
+                text = body.decode("utf-8")
+                self.assertIn("请先登录", text)
+                self.assertIn(LOGIN_PATH, [a.get("href") for a in PageParser(text).links])
+                self.assertNotIn("<canvas", text)
+
+    def test_shows_the_decoded_server_name_with_the_cookie(self):
+        cookie, target = self.signed_in("白虎二区")
+        path, _, query = target.partition("?")
+        without_token = "&".join(p for p in query.split("&") if not p.startswith("token="))
+        cases = [
+            ("address as given", target, "白虎二区"),
+            ("token gone", f"{path}?{without_token}", "白虎二区"),
+            ("other server named", f"{path}?svname={QINGLONG_ENCODED}", QINGLONG),
+            ("no query", path, "白虎二区"),
+        ]
+        for name, url, server in cases:
+            with self.subTest(name):
+                # Other cookies of the site beside ours must not matter.
+                status, headers, body = self.site.get(
+                    url, headers={"Cookie": f"theme=dark; {cookie}; x=1"})
+                self.assertEqual(status, 200)
+                self.assertEqual(headers["Content-Type"], "text/html; charset=utf-8")
+                text = body.decode("utf-8")
+                page = PageParser(text)
+                self.assertEqual(page.text_of["svname"].strip(), server)
+                self.assertEqual(page.by_id["game"][0], "canvas")
+                self.assertIn("requestAnimationFrame", text)
+
+    def test_server_name_is_escaped(self):
+        cookie, _ = self.signed_in()
+        hostile = '<img src=x onerror="alert(1)">&amp;'
+        status, _, body = self.site.get(
+            "/game/play_gamecode.php?svname=" + urllib.parse.quote(hostile),
+            headers={"Cookie": cookie})
+        self.assertEqual(status, 200)
+        text = body.decode("utf-8")
+        self.assertNotIn("<img", text)
+        self.assertEqual(PageParser(text).text_of["svname"].strip(), hostile)
+
+    def test_links_lead_to_pages_of_the_site(self):
+        cookie, target = self.signed_in()
+        _, _, body = self.site.get(target, headers={"Cookie": cookie})
+        links = PageParser(body.decode("utf-8")).links
+        hrefs = [a["href"] for a in links]
+        self.assertIn("/game/news.html", hrefs)
+        self.assertIn("/game/help.html", hrefs)
+        self.assertTrue(any(a.get("target") == "_blank" for a in links), links)
+        for link in links:
+            with self.subTest(href=link["href"]):
+                self.assertTrue(link["href"].startswith("/game/"), link)
+                status, _, page = self.site.get(link["href"])
+                self.assertEqual(status, 200)
+                self.assertTrue(has_chinese(page.decode("utf-8")))
+
+
+class FrameVariantTest(unittest.TestCase):
+    def start(self, variant):
+        site = Site("--login-variant", variant)
+        self.addCleanup(site.stop)
+        return site
+
+    def test_frame_variant_holds_the_form_in_a_frame(self):
+        site = self.start("frame")
+        status, _, body = site.get(LOGIN_PATH)
+        self.assertEqual(status, 200)
+        top = PageParser(body.decode("utf-8"))
+        self.assertNotIn("account", top.by_id)
+        self.assertEqual(len(top.iframes), 1)
+        frame_url = urllib.parse.urljoin(LOGIN_PATH, top.iframes[0]["src"])
+        self.assertTrue(frame_url.startswith(LOGIN_PATH), frame_url)
+
+        status, _, body = site.get(frame_url)
+        self.assertEqual(status, 200)
+        frame = PageParser(body.decode("utf-8"))
+        for element_id in ("account", "password", "server", "signin", "error"):
+            self.assertIn(element_id, frame.by_id)
+        self.assertEqual(frame.iframes, [])
+        # The frame's form posts to the same address as the plain page's.
+        status, _, answer = site.sign_in()
+        self.assertEqual(status, 200)
+        self.assertIn("play_gamecode", answer["address"])
+
+    def test_plain_variant_has_the_form_and_no_frame(self):
+        site = self.start("plain")
+        _, _, body = site.get(LOGIN_PATH)
+        page = PageParser(body.decode("utf-8"))
+        self.assertEqual(page.iframes, [])
+        self.assertIn("account", page.by_id)
+
+
+class VersionTest(unittest.TestCase):
+    def start(self, *args):
+        site = Site(*args)
+        self.addCleanup(site.stop)
+        return site
+
+    def version_answer(self, site, version="1.0.0.9"):
+        status, headers, body = site.get(f"{VERSION_PATH}?p=plexo&g=qv&v={version}")
+        self.assertEqual(status, 200)
+        self.assertTrue(headers["Content-Type"].startswith("text/plain"))
+        self.assertEqual(int(headers["Content-Length"]), len(body))
+        return body.decode("utf-8")
+
+    def test_default_answer_is_zero(self):
+        self.assertEqual(self.version_answer(self.start()), "0")
+
+    def test_answer_from_the_command_line_and_at_run_time(self):
+        site = self.start("--version-answer", "1.0.1.0")
+        self.assertEqual(self.version_answer(site), "1.0.1.0")
+
+        status, _ = site.control("POST", "/version-answer", body="1.0.2.0 新版本".encode())
+        self.assertEqual(status, 200)
+        self.assertEqual(self.version_answer(site), "1.0.2.0 新版本")
+
+        status, state = site.control("POST", "/version-answer", value={"answer": "0"})
+        self.assertEqual(status, 200)
+        self.assertEqual(state["version_answer"], "0")
+        self.assertEqual(self.version_answer(site), "0")
+
+        status, _ = site.control("POST", "/version-answer", value={"answer": 5})
+        self.assertEqual(status, 400)
+        self.assertEqual(self.version_answer(site), "0")
+
+    def test_versions_asked_for_are_recorded_in_order(self):
+        site = self.start()
+        for version in ("1.0.0.9", "1.0.1.0", ""):
+            self.version_answer(site, version)
+        site.get(f"{VERSION_PATH}?p=other")
+        status, records = site.control("GET", "/versions")
+        self.assertEqual(status, 200)
+        self.assertEqual([(r["p"], r["g"], r["v"]) for r in records],
+                         [("plexo", "qv", "1.0.0.9"), ("plexo", "qv", "1.0.1.0"),
+                          ("plexo", "qv", ""), ("other", None, None)])
+
+
+class BuildsTest(unittest.TestCase):
+    def setUp(self):
+        work = tempfile.TemporaryDirectory()
+        self.addCleanup(work.cleanup)
+        self.secret = b"outside the builds folder\n"
+        with open(os.path.join(work.name, "secret"), "wb") as f:
+            f.write(self.secret)
+        self.builds = os.path.join(work.name, "builds")
+        os.mkdir(self.builds)
+        os.mkdir(os.path.join(self.builds, "sub"))
+        os.symlink(os.path.join(work.name, "secret"), os.path.join(self.builds, "link"))
+        self.files = {
+            "orvenna-1.0.1.0": bytes(range(256)) * 4 + os.urandom(300_000),
+            "orvenna-1.0.1.0.minisig": b"untrusted comment: signature\nRWQ...\n",
+            "empty": b"",
+        }
+        for name, data in self.files.items():
+            with open(os.path.join(self.builds, name), "wb") as f:
+                f.write(data)
+        self.site = Site("--builds", self.builds)
+        self.addCleanup(self.site.stop)
+
+    def test_files_are_served_byte_for_byte(self):
+        for name, data in self.files.items():
+            with self.subTest(name=name):
+                status, headers, body = self.site.get("/builds/" + name)
+                self.assertEqual(status, 200)
+                self.assertEqual(headers["Content-Type"], "application/octet-stream")
+                self.assertEqual(int(headers["Content-Length"]), len(data))
+                self.assertEqual(body, data)
+                status, headers, body = self.site.request("HEAD", "/builds/" + name)
+                self.assertEqual(status, 200)
+                self.assertEqual(int(headers["Content-Length"]), len(data))
+                self.assertEqual(body, b"")
+
+    def test_missing_files_are_404(self):
+        for path in ("/builds/orvenna-9.9.9.9", "/builds/", "/builds/sub", "/builds"):
+            with self.subTest(path=path):
+                self.assertEqual(self.site.get(path)[0], 404)
+        site = Site()
+        self.addCleanup(site.stop)
+        self.assertEqual(site.get("/builds/orvenna-1.0.1.0")[0], 404)
+
+    def test_no_path_leaves_the_folder(self):
+        targets = [
+            "/builds/../secret",
+            "/builds/%2e%2e/secret",
+            "/builds/%2E%2E%2Fsecret",
+            "/builds/..%2fsecret",
+            "/builds/..%5csecret",
+            "/builds/sub/../../secret",
+            "/builds/sub%2f..%2f..%2fsecret",
+            "/builds/%252e%252e%252fsecret",
+            "/builds//etc/passwd",
+            "/builds/%2fetc%2fpasswd",
+            "/builds/link",
+            "/builds/.",
+            "/builds/..",
+            "/builds/secret%00",
+            "/builds/%ff%fe",
+            "/builds/../builds/orvenna-1.0.1.0",
+        ]
+        for target in targets:
+            with self.subTest(target=target):
+                with self.site.raw(target) as connection:
+                    status_line, _, rest = read_head(connection)
+                    body = read_to_end(connection, rest)
+                self.assertTrue(status_line.startswith("HTTP/1.1 404 "), status_line)
+                self.assertNotIn(self.secret, body)
+                self.assertNotIn(b"root:", body)
+
+
+class FaultTest(unittest.TestCase):
+    BUILD = "/builds/orvenna-1.0.1.0"
+
+    def setUp(self):
+        work = tempfile.TemporaryDirectory()
+        self.addCleanup(work.cleanup)
+        self.data = os.urandom(200_000)
+        with open(os.path.join(work.name, "orvenna-1.0.1.0"), "wb") as f:
+            f.write(self.data)
+        with open(os.path.join(work.name, "other"), "wb") as f:
+            f.write(b"other build")
+        self.site = Site("--builds", work.name, "--version-answer", "1.0.1.0")
+        self.addCleanup(self.site.stop)
+
+    def set_fault(self, path, **fault):
+        status, state = self.site.control("POST", value={"path": path, **fault})
+        self.assertEqual(status, 200, state)
+
+    def test_status_faults(self):
+        for path in (VERSION_PATH, self.BUILD):
+            for code in (399, 400, 404, 500):
+                with self.subTest(path=path, status=code):
+                    self.set_fault(path, fault="status", status=code)
+                    with self.site.raw(path + "?p=plexo&g=qv&v=1") as connection:
+                        status_line, headers, rest = read_head(connection)
+                        body = read_to_end(connection, rest)
+                    self.assertRegex(status_line, rf"^HTTP/1\.1 {code} \S")
+                    self.assertEqual(int(headers["content-length"]), len(body))
+                    self.assertNotEqual(body, self.data)
+
+    def test_no_content_length(self):
+        self.set_fault(self.BUILD, fault="no-length")
+        with self.site.raw(self.BUILD) as connection:
+            status_line, headers, rest = read_head(connection)
+            body = read_to_end(connection, rest)
+        self.assertTrue(status_line.startswith("HTTP/1.1 200 "))
+        self.assertNotIn("content-length", headers)
+        self.assertNotIn("transfer-encoding", headers)
+        self.assertEqual(body, self.data)
+
+    def test_short_and_long_bodies(self):
+        cases = [
+            ({"fault": "short"}, self.data[:len(self.data) // 2]),
+            ({"fault": "short", "bytes": 10}, self.data[:10]),
+            ({"fault": "short", "bytes": 0}, b""),
+            ({"fault": "long"}, None),
+            ({"fault": "long", "extra": 1}, None),
+        ]
+        for fault, expected in cases:
+            with self.subTest(fault=fault):
+                self.set_fault(self.BUILD, **fault)
+                with self.site.raw(self.BUILD) as connection:
+                    _, headers, rest = read_head(connection)
+                    body = read_to_end(connection, rest)
+                self.assertEqual(int(headers["content-length"]), len(self.data))
+                if expected is not None:
+                    self.assertEqual(body, expected)
+                else:
+                    self.assertEqual(len(body), len(self.data) + fault.get("extra", 64))
+                    self.assertEqual(body[:len(self.data)], self.data)
+
+    def test_reset(self):
+        for path in (VERSION_PATH, self.BUILD):
+            for after in ("request", "headers", "body"):
+                with self.subTest(path=path, after=after):
+                    self.set_fault(path, fault="reset", after=after)
+                    with self.site.raw(path) as connection:
+                        with self.assertRaises(ConnectionResetError) as caught:
+                            read_to_end(connection)
+                    self.assertEqual(caught.exception.errno, errno.ECONNRESET)
+
+    def test_stall_is_a_client_time_out(self):
+        half = len(self.data) // 2
+        for after, expected in (("headers", b""), ("body", self.data[:half])):
+            with self.subTest(after=after):
+                self.set_fault(self.BUILD, fault="stall", seconds=30, after=after)
+                with self.site.raw(self.BUILD, timeout=10) as connection:
+                    status_line, headers, received = read_head(connection)
+                    self.assertTrue(status_line.startswith("HTTP/1.1 200 "))
+                    self.assertEqual(int(headers["content-length"]), len(self.data))
+                    # What comes before the stall may take its time on a busy machine; the
+                    # silence after it is what a short client time-out sees.
+                    while len(received) < len(expected):
+                        chunk = connection.recv(65536)
+                        self.assertTrue(chunk, "connection closed before the stall")
+                        received += chunk
+                    received, timed_out = read_until_silent(connection, received, 0.5)
+                    self.assertTrue(timed_out)
+                    self.assertEqual(received, expected)
+        self.set_fault(VERSION_PATH, fault="stall", seconds=30, after="request")
+        with self.site.raw(VERSION_PATH, timeout=0.5) as connection:
+            with self.assertRaises(socket.timeout):
+                connection.recv(1)
+
+    def test_stall_ends_with_the_rest_of_the_answer(self):
+        self.set_fault(self.BUILD, fault="stall", seconds=0.3, after="body")
+        with self.site.raw(self.BUILD, timeout=20) as connection:
+            _, _, rest = read_head(connection)
+            self.assertEqual(read_to_end(connection, rest), self.data)
+
+    def test_faults_are_per_path_until_cleared(self):
+        self.set_fault(self.BUILD, fault="status", status=500)
+        self.assertEqual(self.site.get(self.BUILD)[0], 500)
+        self.assertEqual(self.site.get(self.BUILD)[0], 500)
+        status, _, body = self.site.get("/builds/other")
+        self.assertEqual((status, body), (200, b"other build"))
+        self.assertEqual(self.site.get(VERSION_PATH)[2], b"1.0.1.0")
+        status, state = self.site.control("GET")
+        self.assertEqual(list(state["faults"]), [self.BUILD])
+
+        self.set_fault(self.BUILD, fault="none")
+        status, _, body = self.site.get(self.BUILD)
+        self.assertEqual((status, body), (200, self.data))
+
+        self.set_fault(VERSION_PATH, fault="status", status=404, times=2)
+        statuses = [self.site.get(VERSION_PATH)[0] for _ in range(3)]
+        self.assertEqual(statuses, [404, 404, 200])
+
+        self.set_fault(VERSION_PATH, fault="status", status=400)
+        self.assertEqual(self.site.control("DELETE")[1]["faults"], {})
+        self.assertEqual(self.site.get(VERSION_PATH)[0], 200)
+
+    def test_bad_fault_descriptions_are_refused(self):
+        cases = [
+            {"path": self.BUILD, "fault": "explode"},
+            {"path": self.BUILD, "fault": "status"},
+            {"path": self.BUILD, "fault": "status", "status": 42},
+            {"path": self.BUILD, "fault": "status", "status": "500"},
+            {"path": self.BUILD, "fault": "stall", "seconds": -1},
+            {"path": self.BUILD, "fault": "reset", "after": "lunch"},
+            {"path": self.BUILD, "fault": "short", "bytes": 1.5},
+            {"path": self.BUILD, "fault": "long", "colour": "red"},
+            {"path": "builds/x", "fault": "reset"},
+            {"path": "/__control", "fault": "reset"},
+            {"fault": "reset"},
+            ["not", "an", "object"],
+        ]
+        for description in cases:
+            with self.subTest(description=description):
+                status, _ = self.site.control("POST", value=description)
+                self.assertEqual(status, 400)
+        self.assertEqual(self.site.control("GET")[1]["faults"], {})
+        status, _, _ = self.site.request("POST", "/__control", body=b"{not json")
+        self.assertEqual(status, 400)
+
+
+class CommandLineFaultTest(unittest.TestCase):
+    def test_faults_given_at_start(self):
+        with tempfile.TemporaryDirectory() as builds:
+            with open(os.path.join(builds, "b"), "wb") as f:
+                f.write(b"0123456789")
+            site = Site("--builds", builds,
+                        "--fault", f"{VERSION_PATH}=status,status=399",
+                        "--fault", "/builds/b=short,bytes=3",
+                        "--fault", "/getClientVersion.php.bak=stall,seconds=0.5,after=body")
+            self.addCleanup(site.stop)
+            status, state = site.control("GET")
+            self.assertEqual(state["faults"]["/getClientVersion.php.bak"],
+                             {"fault": "stall", "seconds": 0.5, "after": "body"})
+            with site.raw(VERSION_PATH) as connection:
+                self.assertTrue(read_head(connection)[0].startswith("HTTP/1.1 399 "))
+            with site.raw("/builds/b") as connection:
+                _, headers, rest = read_head(connection)
+                self.assertEqual(headers["content-length"], "10")
+                self.assertEqual(read_to_end(connection, rest), b"012")
+
+    def test_bad_command_lines_are_refused(self):
+        cases = [
+            ["--fault", "/x=explode"],
+            ["--fault", "x=reset"],
+            ["--fault", "/x=stall,seconds"],
+            ["--builds", "/nonexistent/folder"],
+            ["--login-variant", "popup"],
+        ]
+        for args in cases:
+            with self.subTest(args=args):
+                result = subprocess.run([sys.executable, SCRIPT, "--port", "0", *args],
+                                        capture_output=True, timeout=30)
+                self.assertEqual(result.returncode, 2)
+                self.assertEqual(result.stdout, b"")
+                self.assertIn(b"error", result.stderr)
+
+
+class ControlAndLogTest(SiteTestCase):
+    def test_request_log_lists_client_requests_not_control_ones(self):
+        self.site.get(f"{VERSION_PATH}?p=plexo&g=qv&v=1.0.0.9",
+                      headers={"User-Agent": "probe/1"})
+        self.site.get("/missing")
+        self.site.control("POST", value={"path": "/missing", "fault": "reset"})
+        with self.site.raw("/missing") as connection:
+            with self.assertRaises(ConnectionResetError):
+                read_to_end(connection)
+        status, records = self.site.control("GET", "/requests")
+        self.assertEqual(status, 200)
+        self.assertEqual(
+            [(r["method"], r["target"], r["status"], r["fault"]) for r in records],
+            [("GET", f"{VERSION_PATH}?p=plexo&g=qv&v=1.0.0.9", 200, None),
+             ("GET", "/missing", 404, None),
+             ("GET", "/missing", 404, "reset")])
+        self.assertEqual(records[0]["path"], VERSION_PATH)
+        self.assertEqual(records[0]["headers"]["User-Agent"], "probe/1")
+
+        self.assertEqual(self.site.control("DELETE")[0], 200)
+        self.assertEqual(self.site.control("GET", "/requests")[1], [])
+        self.assertEqual(self.site.control("GET", "/nothing")[0], 404)
+
+    def test_every_request_is_one_line_on_standard_error(self):
+        self.site.get(f"{VERSION_PATH}?p=plexo&g=qv&v=1.0.0.9")
+        self.site.get("/builds/x")
+        self.site.request("POST", LOGIN_POST, body=b"account=demo",
+                          headers={"Content-Type": "application/x-www-form-urlencoded"})
+        self.assertEqual(self.site.stop(), 0)
+        self.assertEqual(self.site.stderr_lines,
+                         [f"GET {VERSION_PATH}?p=plexo&g=qv&v=1.0.0.9 200",
+                          "GET /builds/x 404",
+                          f"POST {LOGIN_POST} 400"])
+
+    def test_beacons_are_recorded_with_their_time(self):
+        before = time.time()
+        for event in ("login-page-load", "game-page-load"):
+            status, headers, body = self.site.get("/beacon?event=" + event)
+            self.assertEqual((status, body), (204, b""))
+            self.assertNotIn("Content-Length", headers)
+        status, _, _ = self.site.request("POST", "/beacon?event=unload", body=b"x")
+        self.assertEqual(status, 204)
+        after = time.time()
+        _, beacons = self.site.control("GET", "/beacons")
+        self.assertEqual([b["event"] for b in beacons],
+                         ["login-page-load", "game-page-load", "unload"])
+        times = [b["time"] for b in beacons]
+        self.assertEqual(times, sorted(times))
+        self.assertGreaterEqual(times[0], before)
+        self.assertLessEqual(times[-1], after)
+
+
+def non_loopback_address():
+    """An address of this machine that is not loopback, or None. A UDP connect picks the
+    route's source address without sending anything."""
+    try:
+        with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as probe:
+            probe.connect(("198.51.100.1", 9))
+            address = probe.getsockname()[0]
+    except OSError:
+        return None
+    return None if address.startswith("127.") else address
+
+
+class ControlLoopbackTest(unittest.TestCase):
+    def test_control_answers_loopback_clients_only(self):
+        address = non_loopback_address()
+        if address is None:
+            self.skipTest("this machine has no address besides loopback")
+        process = subprocess.Popen(
+            [sys.executable, SCRIPT, "--port", "0", "--host", "0.0.0.0"],
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        self.addCleanup(process.wait, 10)
+        self.addCleanup(process.terminate)
+        line = process.stdout.readline().decode()
+        process.stdout.close()
+        port = int(re.fullmatch(r"publisher site listening on http://0\.0\.0\.0:(\d+)\n",
+                                line).group(1))
+
+        def get(host, path):
+            connection = http.client.HTTPConnection(host, port, timeout=10)
+            try:
+                connection.request("GET", path)
+                return connection.getresponse().status
+            finally:
+                connection.close()
+
+        self.assertEqual(get("127.0.0.1", "/__control"), 200)
+        self.assertEqual(get(address, "/__control"), 403)
+        self.assertEqual(get(address, "/__control/requests"), 403)
+        self.assertEqual(get(address, VERSION_PATH), 200)
+
+
+class LifecycleTest(unittest.TestCase):
+    def assert_port_free(self, port):
+        with socket.socket() as probe:
+            probe.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+            probe.bind(("127.0.0.1", port))
+
+    def test_signals_stop_the_site_cleanly(self):
+        for signum in (signal.SIGTERM, signal.SIGINT):
+            with self.subTest(signal=signum.name):
+                site = Site()
+                self.assertNotEqual(site.port, 0)
+                self.assertEqual(site.get(LOGIN_PATH)[0], 200)
+                self.assertEqual(site.stop(signum), 0)
+                self.assertFalse(any("Traceback" in line for line in site.stderr_lines),
+                                 site.stderr_lines)
+                self.assert_port_free(site.port)
+
+    def test_stop_does_not_wait_for_a_stalled_answer(self):
+        site = Site("--fault", f"{VERSION_PATH}=stall,seconds=600")
+        connection = site.raw(VERSION_PATH, timeout=30)
+        self.addCleanup(connection.close)
+        read_head(connection)
+        # wait() in stop gives up after 10 s and kills, which would leave a non-zero code.
+        self.assertEqual(site.stop(), 0)
+
+    def test_a_taken_port_is_reported(self):
+        with socket.socket() as taken:
+            taken.bind(("127.0.0.1", 0))
+            taken.listen()
+            result = subprocess.run(
+                [sys.executable, SCRIPT, "--port", str(taken.getsockname()[1])],
+                capture_output=True, timeout=30)
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stdout, b"")
+        self.assertIn(b"cannot listen", result.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main()
