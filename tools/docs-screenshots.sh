@@ -2,6 +2,8 @@
 # Renders the screenshots in docs/ from a built tree, on a private X server:
 #   docs/message-box.png    the uninstall question
 #   docs/image-buttons.png  the caption buttons: normal, hover (刷新), pressed (刷新)
+#   docs/login-loading.png  the splash with its popup while the login page loads
+#   docs/login-page.png     the same once the page has loaded
 # usage: tools/docs-screenshots.sh [BUILD_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,7 +18,7 @@ cleanup() {
 trap cleanup EXIT
 
 exec 5>"$work/display"
-Xvfb -displayfd 5 -screen 0 1024x600x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb -displayfd 5 -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
 export DISPLAY=:$(cat "$work/display")
@@ -53,4 +55,28 @@ for state in normal hover pressed; do
 done
 convert "$work/normal-labelled.png" "$work/hover-labelled.png" "$work/pressed-labelled.png" \
     -background '#3a3a3a' -splice 0x6 -append docs/image-buttons.png
-echo "wrote docs/message-box.png docs/image-buttons.png"
+# The login, in a home of its own, against the local publisher site: first with the login
+# page held back (the popup shows its loading notice), then as it is.
+export HOME=$work/home XDG_DATA_HOME=$work/home/data XDG_CACHE_HOME=$work/home/cache
+mkdir -p "$HOME"
+login_shot() {  # login_shot OUTPUT SITE_ARGS...
+    local out=$1
+    shift
+    python3 tools/publisher-site/publisher_site.py --port 0 "$@" >"$work/site.log" 2>&1 &
+    local site=$!
+    pids+=($site)
+    for _ in $(seq 100); do grep -q 'listening on' "$work/site.log" && break; sleep 0.1; done
+    local address
+    address=$(grep -o 'http://127.0.0.1:[0-9]*' "$work/site.log" | head -1)
+    ORVENNA_PUBLISHER=$address "$build/orvenna" 1 >/dev/null 2>&1 &
+    local launcher=$!
+    pids+=($launcher)
+    window '^Orvenna登录器$' >/dev/null
+    sleep 3
+    import -window root -crop 1076x618+102+91 "$out"
+    kill "$launcher" "$site"
+    wait "$launcher" "$site" 2>/dev/null || true
+}
+login_shot docs/login-loading.png --fault "/client/gamecode/qv/skin/as/=stall,seconds=60"
+login_shot docs/login-page.png
+echo "wrote docs/message-box.png docs/image-buttons.png docs/login-loading.png docs/login-page.png"

@@ -189,4 +189,46 @@ TEST(LoginTest, AWrongPasswordHandsNothingOver) {
     EXPECT_TRUE(session.IsViewable(login.popup));
 }
 
+TEST(LoginTest, ThePageGetsItsKeysButNotSpaceOrEscape) {
+    GuiSession session;
+    Login login = StartLauncher(session, StartSite(session));
+    ASSERT_NE(login.splash, 0u);
+    ASSERT_TRUE(WaitForPageShown(*login.program));
+    ASSERT_TRUE(session.ActivateWindow(login.popup));
+    std::this_thread::sleep_for(500ms);
+    // Space and Escape never reach the page: "or venna" arrives as "orvenna", and Escape
+    // closes nothing. Ctrl+A and Ctrl+X cut it from the account field, Ctrl+V pastes it as
+    // the password; Tab moves, Enter submits.
+    session.TypeText("or venna");
+    session.Key("Escape");
+    session.Key("ctrl+a ctrl+x");
+    session.TypeText("demo");
+    session.Key("Tab");
+    session.Key("ctrl+v");
+    session.Key("Return");
+    EXPECT_EQ(login.program->WaitExit(60s), 0) << login.program->Stderr();
+    EXPECT_TRUE(std::regex_match(login.program->Stdout(), kGameAddress)) << login.program->Stdout();
+}
+
+TEST(LoginTest, ThePopupsButtonsMinimiseAndAsk) {
+    GuiSession session;
+    Login login = StartLauncher(session, StartSite(session));
+    ASSERT_NE(login.splash, 0u);
+    ASSERT_TRUE(WaitForPageShown(*login.program));
+    const Rect popup = *session.Geometry(login.popup);
+    // the close button asks; Cancel keeps the login
+    session.Click({popup.x + 435 + 13, popup.y + 39 + 13});
+    auto question = session.FindWindow({.name = "^关闭提示$", .viewableOnly = true});
+    ASSERT_TRUE(question);
+    const Rect box = *session.Geometry(*question);
+    session.Click({box.x + 120 + 39, box.y + 96 + 12});
+    ASSERT_TRUE(WaitUntil([&] { return session.FindWindows({.name = "^关闭提示$", .viewableOnly = true}).empty(); }));
+    EXPECT_TRUE(login.program->IsRunning());
+    // the minimise button takes the splash down, and the popup with it
+    session.Click({popup.x + 431 + 17, popup.y + 1 + 17});
+    EXPECT_TRUE(WaitUntil([&] { return session.WmState(login.splash) == 3; }, 10s));
+    EXPECT_TRUE(WaitUntil([&] { return !session.IsViewable(login.popup); }, 10s));
+    EXPECT_TRUE(login.program->IsRunning());
+}
+
 }  // namespace
