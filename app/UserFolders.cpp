@@ -34,7 +34,9 @@ std::string GetInstalledExecutablePath() {
            platform::FileNameOf(platform::GetRunningExecutablePath());
 }
 
-std::string GetWebDataFolder() { return GetUserDataFolder() + "webdata"; }
+std::string GetWebDataFolder() {
+    return GetUserDataFolder() + "webdata";
+}
 
 std::string GetWebCacheFolder() {
     return platform::GetCacheHomeFolder() + "/" + LoadStringResource(ids::kBrandFolder) + "/" +

@@ -5,8 +5,8 @@
 #include "app/StringTable.h"
 #include "login/CloseQuestion.h"
 #include "login/PorticoLogin.h"
+#include "platform/CallbackGuard.h"
 #include "platform/DebugOutput.h"
-#include "ui/CallbackGuard.h"
 
 namespace {
 
@@ -66,7 +66,8 @@ ui::CairoSurfacePtr CLoginPopupDlg::ComposeLook() const {
     if (m_background) {
         m_background->Draw(cr.get(), 0, 0);
     }
-    for (const auto& [id, x, y] : {std::tuple{320, kWidth - 34, 1}, std::tuple{323, kWidth - 30, 39}}) {
+    for (const auto& [id, x, y] :
+         {std::tuple{320, kWidth - 34, 1}, std::tuple{323, kWidth - 30, 39}}) {
         if (auto picture = LoadPngResource(id)) {
             picture->Draw(cr.get(), x, y);
         }
@@ -106,7 +107,7 @@ void CLoginPopupDlg::OnCloseRequest() {
 }
 
 gboolean CLoginPopupDlg::OnPageKeyPress(GtkWidget*, GdkEventKey* event, gpointer) {
-    return ui::GuardCallback(FALSE, [&]() -> gboolean {
+    return platform::GuardCallback(FALSE, [&]() -> gboolean {
         // Space and Escape never reach the page; every other key does (Enter submits, Tab
         // moves, the clipboard keys work).
         return event->keyval == GDK_KEY_space || event->keyval == GDK_KEY_KP_Space ||

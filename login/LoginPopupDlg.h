@@ -44,7 +44,7 @@ private:
 
     CPorticoLogin* m_pLogin;
     std::function<void()> m_updateCheck;
-    std::string m_strNavigateUrl;  // the address of the page's latest navigation
+    std::string m_strNavigateUrl;                  // the address of the page's latest navigation
     std::unique_ptr<CGdiPlusBitmap> m_background;  // bitmap 318, green made see-through
     CTouchButton m_btnMinimize{1016};
     CTouchButton m_btnClose{1027};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <glib-object.h>
 #include <glib.h>
 
 #include <memory>
@@ -14,6 +15,9 @@ struct GBytesDeleter {
 };
 struct GFreeDeleter {
     void operator()(void* p) const { g_free(p); }
+};
+struct GObjectDeleter {
+    void operator()(void* object) const { g_object_unref(object); }
 };
 struct GChecksumDeleter {
     void operator()(GChecksum* checksum) const { g_checksum_free(checksum); }

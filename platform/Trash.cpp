@@ -9,9 +9,6 @@
 namespace platform {
 namespace {
 
-struct GObjectDeleter {
-    void operator()(void* object) const { g_object_unref(object); }
-};
 using GFilePtr = std::unique_ptr<GFile, GObjectDeleter>;
 
 }  // namespace

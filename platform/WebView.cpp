@@ -6,6 +6,7 @@
 #include <exception>
 #include <utility>
 
+#include "platform/CallbackGuard.h"
 #include "platform/DebugOutput.h"
 #include "platform/GLibHandles.h"
 #include "platform/WebContext.h"
@@ -53,19 +54,6 @@ constexpr const char* kPageScript = R"js(
 // A page that kills its web process again and again is not loaded for ever.
 constexpr int kMaxReloadsAfterCrash = 3;
 
-// GTK and WebKit call us from C: an exception must not unwind through their frames.
-template <typename Result, typename Body>
-Result Guarded(Result fallback, Body&& body) noexcept {
-    try {
-        return std::forward<Body>(body)();
-    } catch (const std::exception& error) {
-        g_critical("unexpected error in a web view callback: %s", error.what());
-    } catch (...) {
-        g_critical("unexpected error in a web view callback");
-    }
-    return fallback;
-}
-
 std::string MessageText(WebKitJavascriptResult* message) {
     JSCValue* value = webkit_javascript_result_get_js_value(message);
     if (value == nullptr || !jsc_value_is_string(value)) {
@@ -104,7 +92,7 @@ struct WebView::Page {
 
     static gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
                                    WebKitPolicyDecisionType type, gpointer self) {
-        return Guarded(FALSE, [&]() -> gboolean {
+        return GuardCallback(FALSE, [&]() -> gboolean {
             if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
                 type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
                 return FALSE;  // responses: the engine's own choice (show or download)
@@ -129,7 +117,7 @@ struct WebView::Page {
 
     // window.open(): a new view is asked for without a new-window policy decision.
     static GtkWidget* OnCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer self) {
-        return Guarded(static_cast<GtkWidget*>(nullptr), [&]() -> GtkWidget* {
+        return GuardCallback(static_cast<GtkWidget*>(nullptr), [&]() -> GtkWidget* {
             const char* uri =
                 webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
             static_cast<Page*>(self)->ReportNavigation(uri != nullptr ? uri : "");
@@ -139,7 +127,7 @@ struct WebView::Page {
 
     static void OnDocumentComplete(WebKitUserContentManager*, WebKitJavascriptResult* message,
                                    gpointer self) {
-        Guarded(0, [&] {
+        GuardCallback(0, [&] {
             AddressHandler handler = static_cast<Page*>(self)->documentComplete;
             if (handler) {
                 handler(MessageText(message));
@@ -150,7 +138,7 @@ struct WebView::Page {
 
     static void OnLinkClicked(WebKitUserContentManager*, WebKitJavascriptResult* message,
                               gpointer self) {
-        Guarded(0, [&] {
+        GuardCallback(0, [&] {
             AddressHandler handler = static_cast<Page*>(self)->linkClicked;
             if (handler) {
                 handler(MessageText(message));
@@ -167,7 +155,7 @@ struct WebView::Page {
 
     static void OnWebProcessTerminated(WebKitWebView* view,
                                        WebKitWebProcessTerminationReason reason, gpointer self) {
-        Guarded(0, [&] {
+        GuardCallback(0, [&] {
             auto* page = static_cast<Page*>(self);
             if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) {
                 return 0;

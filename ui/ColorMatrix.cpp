@@ -44,8 +44,9 @@ ui::CairoSurfacePtr BrightenSurface(cairo_surface_t* surface) {
             auto straight = [a](unsigned c) {
                 return static_cast<std::uint8_t>(std::min(255u, (c * 255 + a / 2) / a));
             };
-            const Rgba8 bright = BrightenPixel({straight((p >> 16) & 0xFF), straight((p >> 8) & 0xFF),
-                                                straight(p & 0xFF), static_cast<std::uint8_t>(a)});
+            const Rgba8 bright =
+                BrightenPixel({straight((p >> 16) & 0xFF), straight((p >> 8) & 0xFF),
+                               straight(p & 0xFF), static_cast<std::uint8_t>(a)});
             auto premultiply = [a](unsigned c) { return (c * a + 127) / 255; };
             outRow[x] = (a << 24) | (premultiply(bright.r) << 16) | (premultiply(bright.g) << 8) |
                         premultiply(bright.b);

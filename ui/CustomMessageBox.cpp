@@ -46,14 +46,14 @@ void CCustomMessageBox::PaintBackground(cairo_t* cr) {
 
 bool CCustomMessageBox::OnKeyPress(const GdkEventKey& event) {
     switch (event.keyval) {
-    case GDK_KEY_Escape:
-        EndDialog(IDCANCEL);
-        return true;
-    case GDK_KEY_Return:
-    case GDK_KEY_KP_Enter:
-        EndDialog(IDOK);
-        return true;
-    default:
-        return false;
+        case GDK_KEY_Escape:
+            EndDialog(IDCANCEL);
+            return true;
+        case GDK_KEY_Return:
+        case GDK_KEY_KP_Enter:
+            EndDialog(IDOK);
+            return true;
+        default:
+            return false;
     }
 }

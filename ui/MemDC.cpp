@@ -10,9 +10,9 @@ CMyMemDC::CMyMemDC(cairo_t* target, ui::Rect area) : m_target(target), m_area(ar
                   static_cast<int>(std::ceil(x2) - std::floor(x1)),
                   static_cast<int>(std::ceil(y2) - std::floor(y1))};
     }
-    m_offscreen.reset(cairo_surface_create_similar(cairo_get_target(target), CAIRO_CONTENT_COLOR_ALPHA,
-                                                   std::max(1, m_area.width),
-                                                   std::max(1, m_area.height)));
+    m_offscreen.reset(
+        cairo_surface_create_similar(cairo_get_target(target), CAIRO_CONTENT_COLOR_ALPHA,
+                                     std::max(1, m_area.width), std::max(1, m_area.height)));
     cairo_surface_set_device_offset(m_offscreen.get(), -m_area.x, -m_area.y);
     m_cr.reset(cairo_create(m_offscreen.get()));
 }

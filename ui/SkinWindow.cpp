@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "ui/CallbackGuard.h"
+#include "platform/CallbackGuard.h"
 #include "ui/MemDC.h"
 
 CSkinWindow::~CSkinWindow() {
@@ -26,8 +26,8 @@ void CSkinWindow::CreateSkinWindow(int width, int height, GtkWindow* owner) {
     GdkGeometry size{};
     size.min_width = size.max_width = width;
     size.min_height = size.max_height = height;
-    gtk_window_set_geometry_hints(window, nullptr, &size,
-                                  static_cast<GdkWindowHints>(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
+    gtk_window_set_geometry_hints(
+        window, nullptr, &size, static_cast<GdkWindowHints>(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
     gtk_window_set_default_size(window, width, height);
     gtk_widget_set_app_paintable(m_window, TRUE);
     if (owner != nullptr) {
@@ -111,7 +111,7 @@ void CSkinWindow::EndDialog(int result) {
 }
 
 gboolean CSkinWindow::OnDraw(GtkWidget* widget, cairo_t* cr, gpointer self) {
-    return ui::GuardCallback(FALSE, [&]() -> gboolean {
+    return platform::GuardCallback(FALSE, [&]() -> gboolean {
         const ui::Rect client{0, 0, gtk_widget_get_allocated_width(widget),
                               gtk_widget_get_allocated_height(widget)};
         {
@@ -123,7 +123,7 @@ gboolean CSkinWindow::OnDraw(GtkWidget* widget, cairo_t* cr, gpointer self) {
 }
 
 gboolean CSkinWindow::OnButtonPress(GtkWidget* widget, GdkEventButton* event, gpointer self) {
-    return ui::GuardCallback(FALSE, [&]() -> gboolean {
+    return platform::GuardCallback(FALSE, [&]() -> gboolean {
         auto* window = static_cast<CSkinWindow*>(self);
         if (!window->m_dragAnywhere || event->button != 1 || event->type != GDK_BUTTON_PRESS) {
             return FALSE;
@@ -135,27 +135,27 @@ gboolean CSkinWindow::OnButtonPress(GtkWidget* widget, GdkEventButton* event, gp
 }
 
 gboolean CSkinWindow::OnKeyPressEvent(GtkWidget*, GdkEventKey* event, gpointer self) {
-    return ui::GuardCallback(FALSE, [&]() -> gboolean {
+    return platform::GuardCallback(FALSE, [&]() -> gboolean {
         return static_cast<CSkinWindow*>(self)->OnKeyPress(*event) ? TRUE : FALSE;
     });
 }
 
 gboolean CSkinWindow::OnConfigureEvent(GtkWidget*, GdkEventConfigure* event, gpointer self) {
-    return ui::GuardCallback(FALSE, [&]() -> gboolean {
+    return platform::GuardCallback(FALSE, [&]() -> gboolean {
         static_cast<CSkinWindow*>(self)->OnConfigure(event->x, event->y);
         return FALSE;
     });
 }
 
 gboolean CSkinWindow::OnMapEvent(GtkWidget*, GdkEvent*, gpointer self) {
-    return ui::GuardCallback(FALSE, [&]() -> gboolean {
+    return platform::GuardCallback(FALSE, [&]() -> gboolean {
         static_cast<CSkinWindow*>(self)->OnMapped();
         return FALSE;
     });
 }
 
 gboolean CSkinWindow::OnDeleteEvent(GtkWidget*, GdkEvent*, gpointer self) {
-    return ui::GuardCallback(TRUE, [&]() -> gboolean {
+    return platform::GuardCallback(TRUE, [&]() -> gboolean {
         static_cast<CSkinWindow*>(self)->OnCloseRequest();
         return TRUE;  // the window belongs to the C++ object; only its destructor destroys it
     });

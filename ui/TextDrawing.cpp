@@ -37,7 +37,8 @@ LayoutPtr MakeLayout(cairo_t* cr, std::string_view text, const PangoFontDescript
 
 }  // namespace
 
-std::string ChooseFontFamily(std::string_view requested, const std::vector<std::string>& installed) {
+std::string ChooseFontFamily(std::string_view requested,
+                             const std::vector<std::string>& installed) {
     const std::string wanted(requested);
     for (const std::string& family : installed) {
         if (g_ascii_strcasecmp(family.c_str(), wanted.c_str()) == 0) {
@@ -49,7 +50,8 @@ std::string ChooseFontFamily(std::string_view requested, const std::vector<std::
 
 ui::FontDescriptionPtr MakeFont(std::string_view family, int pixelSize, bool bold) {
     ui::FontDescriptionPtr font(pango_font_description_new());
-    pango_font_description_set_family(font.get(), ChooseFontFamily(family, InstalledFamilies()).c_str());
+    pango_font_description_set_family(font.get(),
+                                      ChooseFontFamily(family, InstalledFamilies()).c_str());
     pango_font_description_set_absolute_size(font.get(), pixelSize * PANGO_SCALE);
     pango_font_description_set_weight(font.get(), bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
     return font;

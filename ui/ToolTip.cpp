@@ -1,7 +1,7 @@
 #include "ui/ToolTip.h"
 
+#include "platform/CallbackGuard.h"
 #include "platform/DebugOutput.h"
-#include "ui/CallbackGuard.h"
 
 CToolTip::~CToolTip() {
     StopTimer(m_showTimer);
@@ -57,7 +57,8 @@ void CToolTip::Show() {
         m_window = gtk_window_new(GTK_WINDOW_POPUP);
         g_object_ref_sink(m_window);
         gtk_window_set_type_hint(GTK_WINDOW(m_window), GDK_WINDOW_TYPE_HINT_TOOLTIP);
-        gtk_style_context_add_class(gtk_widget_get_style_context(m_window), GTK_STYLE_CLASS_TOOLTIP);
+        gtk_style_context_add_class(gtk_widget_get_style_context(m_window),
+                                    GTK_STYLE_CLASS_TOOLTIP);
         m_label = gtk_label_new(m_text.c_str());
         gtk_widget_set_margin_start(m_label, 6);
         gtk_widget_set_margin_end(m_label, 6);
@@ -74,7 +75,8 @@ void CToolTip::Show() {
     gtk_widget_get_preferred_height(m_window, nullptr, &height);
     int x = m_x;
     int y = m_y + 20;
-    if (GdkMonitor* monitor = gdk_display_get_monitor_at_point(gdk_display_get_default(), m_x, m_y)) {
+    if (GdkMonitor* monitor =
+            gdk_display_get_monitor_at_point(gdk_display_get_default(), m_x, m_y)) {
         GdkRectangle area{};
         gdk_monitor_get_geometry(monitor, &area);
         x = std::max(area.x, std::min(x, area.x + area.width - width));
@@ -89,7 +91,7 @@ void CToolTip::Show() {
 }
 
 gboolean CToolTip::OnShowTimer(gpointer self) {
-    return ui::GuardCallback(G_SOURCE_REMOVE, [&]() -> gboolean {
+    return platform::GuardCallback(G_SOURCE_REMOVE, [&]() -> gboolean {
         auto* tip = static_cast<CToolTip*>(self);
         tip->m_showTimer = 0;
         tip->Show();
@@ -98,7 +100,7 @@ gboolean CToolTip::OnShowTimer(gpointer self) {
 }
 
 gboolean CToolTip::OnHideTimer(gpointer self) {
-    return ui::GuardCallback(G_SOURCE_REMOVE, [&]() -> gboolean {
+    return platform::GuardCallback(G_SOURCE_REMOVE, [&]() -> gboolean {
         auto* tip = static_cast<CToolTip*>(self);
         tip->m_hideTimer = 0;
         tip->m_expired = true;

@@ -1,6 +1,6 @@
 #include "ui/TouchButton.h"
 
-#include "ui/CallbackGuard.h"
+#include "platform/CallbackGuard.h"
 #include "ui/ColorMatrix.h"
 #include "ui/SkinWindow.h"
 
@@ -112,16 +112,17 @@ CTouchButton::State CTouchButton::CurrentState() const {
 }
 
 gboolean CTouchButton::OnDraw(GtkWidget*, cairo_t* cr, gpointer self) {
-    return ui::GuardCallback(TRUE, [&]() -> gboolean {
+    return platform::GuardCallback(TRUE, [&]() -> gboolean {
         auto* button = static_cast<CTouchButton*>(self);
         button->BuildPictures();
         if (!button->m_picturesBuilt) {
             return TRUE;
         }
         button->m_shown = button->CurrentState();
-        cairo_surface_t* picture = button->m_shown == State::Pressed ? button->m_pressedPicture.get()
-                                   : button->m_shown == State::Hover ? button->m_hoverPicture.get()
-                                                                     : button->m_normalPicture.get();
+        cairo_surface_t* picture =
+            button->m_shown == State::Pressed ? button->m_pressedPicture.get()
+            : button->m_shown == State::Hover ? button->m_hoverPicture.get()
+                                              : button->m_normalPicture.get();
         cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
         cairo_set_source_surface(cr, picture, 0, 0);
         cairo_paint(cr);
@@ -130,7 +131,7 @@ gboolean CTouchButton::OnDraw(GtkWidget*, cairo_t* cr, gpointer self) {
 }
 
 gboolean CTouchButton::OnEnter(GtkWidget* widget, GdkEventCrossing* event, gpointer self) {
-    return ui::GuardCallback(FALSE, [&]() -> gboolean {
+    return platform::GuardCallback(FALSE, [&]() -> gboolean {
         auto* button = static_cast<CTouchButton*>(self);
         button->m_hover = true;
         if (button->m_toolTip) {
@@ -143,7 +144,7 @@ gboolean CTouchButton::OnEnter(GtkWidget* widget, GdkEventCrossing* event, gpoin
 }
 
 gboolean CTouchButton::OnLeave(GtkWidget* widget, GdkEventCrossing*, gpointer self) {
-    return ui::GuardCallback(FALSE, [&]() -> gboolean {
+    return platform::GuardCallback(FALSE, [&]() -> gboolean {
         auto* button = static_cast<CTouchButton*>(self);
         button->m_hover = false;
         if (button->m_toolTip) {
@@ -155,7 +156,7 @@ gboolean CTouchButton::OnLeave(GtkWidget* widget, GdkEventCrossing*, gpointer se
 }
 
 gboolean CTouchButton::OnMotion(GtkWidget* widget, GdkEventMotion* event, gpointer self) {
-    return ui::GuardCallback(FALSE, [&]() -> gboolean {
+    return platform::GuardCallback(FALSE, [&]() -> gboolean {
         auto* button = static_cast<CTouchButton*>(self);
         // While held, the implicit grab sends motion from outside the button too.
         const bool inside = event->x >= 0 && event->y >= 0 &&
@@ -174,7 +175,7 @@ gboolean CTouchButton::OnMotion(GtkWidget* widget, GdkEventMotion* event, gpoint
 }
 
 gboolean CTouchButton::OnPress(GtkWidget* widget, GdkEventButton* event, gpointer self) {
-    return ui::GuardCallback(TRUE, [&]() -> gboolean {
+    return platform::GuardCallback(TRUE, [&]() -> gboolean {
         auto* button = static_cast<CTouchButton*>(self);
         // GDK reports a double click as two presses followed by a 2BUTTON_PRESS; only the
         // presses count, so a double click makes two clicks.
@@ -192,7 +193,7 @@ gboolean CTouchButton::OnPress(GtkWidget* widget, GdkEventButton* event, gpointe
 }
 
 gboolean CTouchButton::OnRelease(GtkWidget* widget, GdkEventButton* event, gpointer self) {
-    return ui::GuardCallback(TRUE, [&]() -> gboolean {
+    return platform::GuardCallback(TRUE, [&]() -> gboolean {
         auto* button = static_cast<CTouchButton*>(self);
         if (event->button != 1 || !button->m_held) {
             return TRUE;

@@ -66,8 +66,8 @@ private:
     std::unique_ptr<CGdiPlusBitmapResource> m_pressedImage;
 
     bool m_picturesBuilt = false;
-    bool m_hover = false;    // the pointer is on the button
-    bool m_held = false;     // button 1 went down on the button and is still down
+    bool m_hover = false;  // the pointer is on the button
+    bool m_held = false;   // button 1 went down on the button and is still down
     std::string m_toolTipText;
     std::unique_ptr<CToolTip> m_toolTip;
 

@@ -24,8 +24,10 @@ const std::string kTitle = "^Orvenna登录器$";
 
 // The local publisher site on a free port; returns its base address.
 std::string StartSite(GuiSession& session, const std::string& variant = "plain") {
-    Program& site = session.Launch("python3", {PUBLISHER_SITE, "--port", "0", "--login-variant", variant});
-    const auto line = site.WaitForLine(std::regex("listening on http://127\\.0\\.0\\.1:[0-9]+"), 30s);
+    Program& site =
+        session.Launch("python3", {PUBLISHER_SITE, "--port", "0", "--login-variant", variant});
+    const auto line =
+        site.WaitForLine(std::regex("listening on http://127\\.0\\.0\\.1:[0-9]+"), 30s);
     EXPECT_TRUE(line) << site.Stderr();
     std::smatch match;
     if (!line || !std::regex_search(*line, match, std::regex("http://127\\.0\\.0\\.1:[0-9]+"))) {
@@ -44,17 +46,20 @@ struct Login {
 Login StartLauncher(GuiSession& session, const std::string& site) {
     Login login;
     login.program = &session.Launch(ORVENNA_EXE, {"1"}, {{"ORVENNA_PUBLISHER", site}});
-    EXPECT_TRUE(WaitUntil([&] {
-        for (WindowId w : session.FindWindows({.name = kTitle, .viewableOnly = true})) {
-            const auto area = session.Geometry(w);
-            if (area && area->width == 1076 && area->height == 618) {
-                login.splash = w;
-            } else if (area && area->width == 465 && area->height == 385) {
-                login.popup = w;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            for (WindowId w : session.FindWindows({.name = kTitle, .viewableOnly = true})) {
+                const auto area = session.Geometry(w);
+                if (area && area->width == 1076 && area->height == 618) {
+                    login.splash = w;
+                } else if (area && area->width == 465 && area->height == 385) {
+                    login.popup = w;
+                }
             }
-        }
-        return login.splash != 0 && login.popup != 0;
-    }, 30s)) << login.program->Stderr();
+            return login.splash != 0 && login.popup != 0;
+        },
+        30s))
+        << login.program->Stderr();
     return login;
 }
 
@@ -77,7 +82,8 @@ TEST(LoginTest, FirstStartInstallsAndShowsSplashWithPopup) {
     EXPECT_EQ(PopupOffset(session, login), (Point{562, 117}));
     const Rect splash = *session.Geometry(login.splash);
     EXPECT_NEAR(splash.x + splash.width / 2, 640, 2) << "centred";
-    EXPECT_EQ(session.FrameGeometry(login.splash), session.Geometry(login.splash)) << "no decorations";
+    EXPECT_EQ(session.FrameGeometry(login.splash), session.Geometry(login.splash))
+        << "no decorations";
 
     // the first-run setup ran before the splash showed
     const std::string data = session.DataHome();
@@ -85,10 +91,10 @@ TEST(LoginTest, FirstStartInstallsAndShowsSplashWithPopup) {
     EXPECT_NE(settings.find("start=1001\r\n"), std::string::npos) << settings;
     EXPECT_TRUE(fs::is_regular_file(data + "/plexo/qv/orvenna"));
     for (const std::string& entry : {session.DesktopDir() + "/Valdoro《Orvenna》.desktop",
-                                    data + "/applications/Valdoro/Orvenna/Orvenna.desktop",
-                                    data + "/applications/Valdoro/Orvenna/卸载-Orvenna.desktop"}) {
-        const auto check = testing_support::RunCommand("desktop-file-validate " +
-                                                       testing_support::ShellQuote(entry) + " 2>&1");
+                                     data + "/applications/Valdoro/Orvenna/Orvenna.desktop",
+                                     data + "/applications/Valdoro/Orvenna/卸载-Orvenna.desktop"}) {
+        const auto check = testing_support::RunCommand(
+            "desktop-file-validate " + testing_support::ShellQuote(entry) + " 2>&1");
         EXPECT_EQ(check.exitCode, 0) << entry << ": " << check.output;
     }
     // the page shows once it has loaded, and the update check hook ran once
@@ -96,7 +102,9 @@ TEST(LoginTest, FirstStartInstallsAndShowsSplashWithPopup) {
     std::this_thread::sleep_for(1s);
     const std::string err = login.program->Stderr();
     const std::regex updateCheck("first document complete: update check");
-    EXPECT_EQ(std::distance(std::sregex_iterator(err.begin(), err.end(), updateCheck), std::sregex_iterator()), 1);
+    EXPECT_EQ(std::distance(std::sregex_iterator(err.begin(), err.end(), updateCheck),
+                            std::sregex_iterator()),
+              1);
 }
 
 TEST(LoginTest, CloseQuestionCancelKeepsEverythingAndOkEndsWithZero) {
@@ -111,7 +119,8 @@ TEST(LoginTest, CloseQuestionCancelKeepsEverythingAndOkEndsWithZero) {
     ASSERT_TRUE(question);
     Rect box = *session.Geometry(*question);
     session.Click({box.x + 120 + 39, box.y + 96 + 12});  // Cancel
-    ASSERT_TRUE(WaitUntil([&] { return session.FindWindows({.name = "^关闭提示$", .viewableOnly = true}).empty(); }));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return session.FindWindows({.name = "^关闭提示$", .viewableOnly = true}).empty(); }));
     EXPECT_TRUE(login.program->IsRunning());
     EXPECT_TRUE(session.IsViewable(login.splash));
     EXPECT_TRUE(session.IsViewable(login.popup));
@@ -138,8 +147,10 @@ TEST(LoginTest, DraggingTheSplashCarriesThePopup) {
     session.Drag({before.x + 300, before.y + 300}, {before.x + 300 + 60, before.y + 300 + 40});
     ASSERT_TRUE(WaitUntil([&] { return session.Geometry(login.splash)->x == before.x + 60; }));
     EXPECT_EQ(session.Geometry(login.splash)->y, before.y + 40);
-    EXPECT_TRUE(WaitUntil([&] { return PopupOffset(session, login) == Point{562, 117}; }))
-        << PopupOffset(session, login).x << "," << PopupOffset(session, login).y;
+    EXPECT_TRUE(WaitUntil([&] {
+        return PopupOffset(session, login) == Point{562, 117};
+    })) << PopupOffset(session, login).x
+        << "," << PopupOffset(session, login).y;
 }
 
 // Signs in with the keyboard, as a player would: the page's first field has the focus.
@@ -222,7 +233,8 @@ TEST(LoginTest, ThePopupsButtonsMinimiseAndAsk) {
     ASSERT_TRUE(question);
     const Rect box = *session.Geometry(*question);
     session.Click({box.x + 120 + 39, box.y + 96 + 12});
-    ASSERT_TRUE(WaitUntil([&] { return session.FindWindows({.name = "^关闭提示$", .viewableOnly = true}).empty(); }));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return session.FindWindows({.name = "^关闭提示$", .viewableOnly = true}).empty(); }));
     EXPECT_TRUE(login.program->IsRunning());
     // the minimise button takes the splash down, and the popup with it
     session.Click({popup.x + 431 + 17, popup.y + 1 + 17});

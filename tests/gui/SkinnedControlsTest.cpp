@@ -29,7 +29,8 @@ Rgba ResourcePixel(int id, int x, int y) {
     }
     cairo_surface_t* surface = image->Surface();
     cairo_surface_flush(surface);
-    const auto* row = cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface);
+    const auto* row =
+        cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface);
     const std::uint32_t p = reinterpret_cast<const std::uint32_t*>(row)[x];
     const unsigned a = p >> 24;
     auto straight = [a](unsigned c) {
@@ -58,7 +59,8 @@ struct MessageBoxRun {
     Rect area;
 };
 
-MessageBoxRun StartMessageBox(GuiSession& session, const std::vector<std::string>& args = {"卸载", "您是否确认卸载《Orvenna》？"}) {
+MessageBoxRun StartMessageBox(GuiSession& session, const std::vector<std::string>& args = {
+                                                       "卸载", "您是否确认卸载《Orvenna》？"}) {
     std::vector<std::string> argv = {"msgbox"};
     argv.insert(argv.end(), args.begin(), args.end());
     Program& program = session.Launch(UI_PROBE, argv);
@@ -78,13 +80,18 @@ MessageBoxRun StartMessageBox(GuiSession& session, const std::vector<std::string
 bool WaitForPaint(GuiSession& session, const Rect& box) {
     const Point corner{4, 140};
     const Rgba expected = ResourcePixel(304, corner.x, corner.y);
-    return WaitUntil([&] {
-        return session.TakeScreenshot().Pixel(box.x + corner.x, box.y + corner.y).Near(expected, 2);
-    }, 10s);
+    return WaitUntil(
+        [&] {
+            return session.TakeScreenshot()
+                .Pixel(box.x + corner.x, box.y + corner.y)
+                .Near(expected, 2);
+        },
+        10s);
 }
 
 int ResultOf(Program& program) {
-    const auto line = program.WaitForLine(std::regex("^result=[0-9]+$"), 20s, gui_rig::Stream::Stdout);
+    const auto line =
+        program.WaitForLine(std::regex("^result=[0-9]+$"), 20s, gui_rig::Stream::Stdout);
     EXPECT_TRUE(line) << program.Stderr();
     EXPECT_EQ(program.WaitExit(), 0);
     return line ? std::stoi(line->substr(7)) : -1;
@@ -132,7 +139,8 @@ TEST(MessageBoxTest, LooksAsDrawnAndSitsCaptionlessInTheMiddle) {
     const auto shot = session.TakeScreenshot("message-box");
     // the background picture, where nothing is drawn over it
     const Point corner{4, 140};
-    EXPECT_TRUE(shot.Pixel(box.area.x + corner.x, box.area.y + corner.y).Near(ResourcePixel(304, corner.x, corner.y), 2));
+    EXPECT_TRUE(shot.Pixel(box.area.x + corner.x, box.area.y + corner.y)
+                    .Near(ResourcePixel(304, corner.x, corner.y), 2));
     // the caption and message lines in their colour, inside their rectangles
     const Rgba text{0xDA, 0xC2, 0x9D};
     auto inked = [&](const Rect& r) {
@@ -148,7 +156,8 @@ TEST(MessageBoxTest, LooksAsDrawnAndSitsCaptionlessInTheMiddle) {
     EXPECT_GT(inked({28, 50, 170, 30}), 20) << "message";
     // the OK and Cancel pictures in their places
     const Point ok = OpaquePoint(314);
-    EXPECT_TRUE(shot.Pixel(box.area.x + 32 + ok.x, box.area.y + 96 + ok.y).Near(ResourcePixel(314, ok.x, ok.y), 2));
+    EXPECT_TRUE(shot.Pixel(box.area.x + 32 + ok.x, box.area.y + 96 + ok.y)
+                    .Near(ResourcePixel(314, ok.x, ok.y), 2));
     const Point cancel = OpaquePoint(312);
     EXPECT_TRUE(shot.Pixel(box.area.x + 120 + cancel.x, box.area.y + 96 + cancel.y)
                     .Near(ResourcePixel(312, cancel.x, cancel.y), 2));
@@ -165,7 +174,8 @@ TEST(MessageBoxTest, WithoutAMessageShowsTheDefaultCaption) {
     int inked = 0;
     for (int y = 15; y < 40; ++y) {
         for (int x = 65; x < 165; ++x) {
-            inked += shot.Pixel(box.area.x + x, box.area.y + y).Near({0xDA, 0xC2, 0x9D}, 40) ? 1 : 0;
+            inked +=
+                shot.Pixel(box.area.x + x, box.area.y + y).Near({0xDA, 0xC2, 0x9D}, 40) ? 1 : 0;
         }
     }
     EXPECT_GT(inked, 20);
@@ -178,14 +188,16 @@ TEST(MessageBoxTest, DragsFromTheBackgroundButNotFromAButton) {
     MessageBoxRun box = StartMessageBox(session);
     const auto window = session.FindWindow({.name = "^卸载$"});
     ASSERT_TRUE(window);
-    session.Drag({box.area.x + 10, box.area.y + 140}, {box.area.x + 10 + 150, box.area.y + 140 + 90});
+    session.Drag({box.area.x + 10, box.area.y + 140},
+                 {box.area.x + 10 + 150, box.area.y + 140 + 90});
     ASSERT_TRUE(WaitUntil([&] { return session.Geometry(*window)->x != box.area.x; }));
     const Rect moved = *session.Geometry(*window);
     EXPECT_EQ(moved.x, box.area.x + 150);
     EXPECT_EQ(moved.y, box.area.y + 90);
 
     // a press on OK that is dragged away moves nothing and clicks nothing
-    session.Drag({moved.x + 32 + 39, moved.y + 96 + 12}, {moved.x + 32 + 39 - 200, moved.y + 96 + 12 - 150});
+    session.Drag({moved.x + 32 + 39, moved.y + 96 + 12},
+                 {moved.x + 32 + 39 - 200, moved.y + 96 + 12 - 150});
     std::this_thread::sleep_for(500ms);
     EXPECT_EQ(*session.Geometry(*window), moved);
     EXPECT_TRUE(box.program->IsRunning()) << "releasing off the button is no click";
@@ -200,16 +212,20 @@ TEST(MessageBoxTest, ButtonsShowHoverAndPressedPictures) {
     const Point onOk{box.area.x + 32 + ok.x, box.area.y + 96 + ok.y};
     session.MoveMouse({box.area.x + 5, box.area.y + 5});
     ASSERT_TRUE(WaitForPaint(session, box.area));
-    EXPECT_TRUE(WaitUntil([&] {
-        return session.TakeScreenshot().Pixel(onOk).Near(ResourcePixel(314, ok.x, ok.y), 2);
-    }, 5s)) << "normal";
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return session.TakeScreenshot().Pixel(onOk).Near(ResourcePixel(314, ok.x, ok.y), 2);
+        },
+        5s))
+        << "normal";
 
     // hover: the hover picture (313), every channel times 1.05 plus 0.05
     session.MoveMouse(onOk);
     const Rgba plain = ResourcePixel(313, ok.x, ok.y);
     const Rgba8 bright = BrightenPixel({plain.r, plain.g, plain.b, plain.a});
     const Rgba expected{bright.r, bright.g, bright.b};
-    EXPECT_TRUE(WaitUntil([&] { return session.TakeScreenshot().Pixel(onOk).Near(expected, 2); }, 5s))
+    EXPECT_TRUE(
+        WaitUntil([&] { return session.TakeScreenshot().Pixel(onOk).Near(expected, 2); }, 5s))
         << session.TakeScreenshot().Pixel(onOk) << " expected " << expected;
 
     // pressed: the pressed picture (313 as it is) while the button is held
@@ -234,10 +250,13 @@ TEST(TouchButtonTest, ClicksDoubleClicksAndTooltips) {
     EXPECT_TRUE(probe.WaitForLine(std::regex("^clicked 1001$"), 10s, gui_rig::Stream::Stdout));
     const auto mark = probe.Mark();
     session.DoubleClick(centreOf(448, 59));
-    ASSERT_TRUE(WaitUntil([&] {
-        const std::string out = probe.Stdout().substr(mark.stdoutBytes);
-        return out == "clicked 1021\nclicked 1021\n";
-    }, 10s)) << probe.Stdout();
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const std::string out = probe.Stdout().substr(mark.stdoutBytes);
+            return out == "clicked 1021\nclicked 1021\n";
+        },
+        10s))
+        << probe.Stdout();
 
     // a button without a tooltip text shows none, however long the pointer rests
     const auto beforeRest = probe.Mark();
@@ -250,11 +269,16 @@ TEST(TouchButtonTest, ClicksDoubleClicksAndTooltips) {
     session.MoveMouse(centreOf(512, 59));
     std::this_thread::sleep_for(800ms);
     EXPECT_FALSE(probe.FindLine(std::regex("tooltip shown"), gui_rig::Stream::Stderr, beforeTip));
-    EXPECT_TRUE(probe.WaitForLine(std::regex("tooltip shown: 选择新的服务器$"), 10s, gui_rig::Stream::Stderr, beforeTip));
+    EXPECT_TRUE(probe.WaitForLine(std::regex("tooltip shown: 选择新的服务器$"), 10s,
+                                  gui_rig::Stream::Stderr, beforeTip));
     EXPECT_TRUE(session.FindWindow({.name = "^选择新的服务器$", .viewableOnly = true}, 5s));
     // and takes it away when the pointer leaves
     session.MoveMouse({strip.x + 20, strip.y + 200});
-    EXPECT_TRUE(WaitUntil([&] { return session.FindWindows({.name = "^选择新的服务器$", .viewableOnly = true}).empty(); }, 5s));
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return session.FindWindows({.name = "^选择新的服务器$", .viewableOnly = true}).empty();
+        },
+        5s));
 }
 
 }  // namespace

@@ -23,11 +23,11 @@ namespace {
 
 struct Installation {
     std::string dataHome;
-    std::string program;      // the installed executable
+    std::string program;  // the installed executable
     std::string res;
     std::string desktopEntry;
-    std::string menuFolder;   // applications/Valdoro/Orvenna
-    std::string cacheCopy;    // cache/pxqvtmpu.exe
+    std::string menuFolder;  // applications/Valdoro/Orvenna
+    std::string cacheCopy;   // cache/pxqvtmpu.exe
 };
 
 Installation Install(GuiSession& session) {
@@ -83,14 +83,16 @@ TEST(UninstallModeTest, OkRemovesTheInstallationThroughTheTemporaryCopy) {
 
     // The copy in the cache folder does the work and ends by itself.
     ASSERT_TRUE(WaitUntil([&] { return !fs::exists(installation.program); }, 30s));
-    ASSERT_TRUE(WaitUntil([&] {
-        for (const auto& process : session.Processes()) {
-            if (!process.argv.empty() && process.argv.front().rfind("-u ", 0) == 0) {
-                return false;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            for (const auto& process : session.Processes()) {
+                if (!process.argv.empty() && process.argv.front().rfind("-u ", 0) == 0) {
+                    return false;
+                }
             }
-        }
-        return true;
-    }, 30s));
+            return true;
+        },
+        30s));
     EXPECT_TRUE(fs::is_regular_file(installation.cacheCopy));
 
     const std::string trash = installation.dataHome + "/Trash/files/";
@@ -105,11 +107,13 @@ TEST(UninstallModeTest, OkRemovesTheInstallationThroughTheTemporaryCopy) {
         const std::string recorded = TrashInfoPath(installation.dataHome, name);
         EXPECT_FALSE(recorded.empty());
     }
-    EXPECT_TRUE(fs::is_regular_file(trash + "res/systemset.ini")) << "the settings are in the Trash";
+    EXPECT_TRUE(fs::is_regular_file(trash + "res/systemset.ini"))
+        << "the settings are in the Trash";
     EXPECT_FALSE(fs::exists(trash + "orvenna")) << "the program is deleted for good";
     EXPECT_FALSE(fs::exists(installation.menuFolder)) << "the emptied menu folders go too";
     EXPECT_FALSE(fs::exists(installation.dataHome + "/applications/Valdoro"));
-    EXPECT_TRUE(fs::is_directory(installation.dataHome + "/plexo/qv")) << "the program folder stays";
+    EXPECT_TRUE(fs::is_directory(installation.dataHome + "/plexo/qv"))
+        << "the program folder stays";
 }
 
 TEST(UninstallModeTest, CancelChangesNothingAndStartsNothing) {

@@ -21,7 +21,7 @@
 
 namespace {
 
-struct ButtonSpec {
+struct CaptionButton {
     int id;
     int offsetFromRight;
     int width;
@@ -30,7 +30,7 @@ struct ButtonSpec {
     const char* toolTip;
 };
 
-constexpr std::array<ButtonSpec, 8> kCaptionButtons = {{
+constexpr std::array<CaptionButton, 8> kCaptionButtons = {{
     {1001, 28, 28, 26, 207, 208, 227, ""},
     {1002, 57, 28, 26, 221, 217, 229, ""},
     {1003, 86, 28, 26, 209, 210, 230, ""},
@@ -53,12 +53,12 @@ public:
         m_fill = LoadPngResource(172);
         m_right = LoadPngResource(206);
         for (std::size_t i = 0; i < kCaptionButtons.size(); ++i) {
-            const ButtonSpec& spec = kCaptionButtons[i];
+            const CaptionButton& place = kCaptionButtons[i];
             auto& button = m_buttons[i];
-            button = std::make_unique<CTouchButton>(spec.id);
-            button->Create(*this, {kWidth - spec.offsetFromRight, 3, spec.width, spec.height});
-            button->SetStateImages(spec.normal, spec.hover, spec.pressed);
-            button->SetToolTip(spec.toolTip, true);
+            button = std::make_unique<CTouchButton>(place.id);
+            button->Create(*this, {kWidth - place.offsetFromRight, 3, place.width, place.height});
+            button->SetStateImages(place.normal, place.hover, place.pressed);
+            button->SetToolTip(place.toolTip, true);
             button->SetClickHandler([](int id) {
                 std::printf("clicked %d\n", id);
                 std::fflush(stdout);
@@ -72,7 +72,8 @@ public:
             return;
         }
         m_left->Draw(cr, 0, 0);
-        for (int x = m_left->Width(); x < kWidth - m_right->Width(); x += std::max(1, m_fill->Width())) {
+        for (int x = m_left->Width(); x < kWidth - m_right->Width();
+             x += std::max(1, m_fill->Width())) {
             m_fill->Draw(cr, x, 0);
         }
         m_right->Draw(cr, kWidth - m_right->Width(), 0);

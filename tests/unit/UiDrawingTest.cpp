@@ -36,13 +36,14 @@ TEST(ColorMatrixTest, BrightensEveryChannelAndKeepsAlpha) {
         Rgba8 in;
         Rgba8 out;
     } cases[] = {
-        {{0, 0, 0, 255}, {13, 13, 13, 255}},            // 0 * 1.05 + 0.05 = 12.75 of 255
-        {{100, 150, 200, 255}, {118, 170, 223, 255}},   // 105+12.75, 157.5+12.75, 210+12.75
-        {{255, 255, 255, 128}, {255, 255, 255, 128}},   // saturates, alpha kept
-        {{230, 10, 240, 7}, {254, 23, 255, 7}},  // 254.25 rounds down; 264.75 saturates
+        {{0, 0, 0, 255}, {13, 13, 13, 255}},           // 0 * 1.05 + 0.05 = 12.75 of 255
+        {{100, 150, 200, 255}, {118, 170, 223, 255}},  // 105+12.75, 157.5+12.75, 210+12.75
+        {{255, 255, 255, 128}, {255, 255, 255, 128}},  // saturates, alpha kept
+        {{230, 10, 240, 7}, {254, 23, 255, 7}},        // 254.25 rounds down; 264.75 saturates
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(BrightenPixel(c.in), c.out) << int(c.in.r) << "," << int(c.in.g) << "," << int(c.in.b);
+        EXPECT_EQ(BrightenPixel(c.in), c.out)
+            << int(c.in.r) << "," << int(c.in.g) << "," << int(c.in.b);
     }
 }
 
@@ -78,7 +79,8 @@ TEST(MemDCTest, CopiesOnlyItsAreaWhenItGoes) {
     for (int y = 0; y < 10; ++y) {
         for (int x = 0; x < 20; ++x) {
             const bool inside = x >= 5 && x < 9 && y >= 2 && y < 5;
-            EXPECT_EQ(PixelAt(target.get(), x, y), inside ? 0xFFFF0000u : 0xFF0000FFu) << x << "," << y;
+            EXPECT_EQ(PixelAt(target.get(), x, y), inside ? 0xFFFF0000u : 0xFF0000FFu)
+                << x << "," << y;
         }
     }
 }
@@ -97,7 +99,8 @@ TEST(MemDCTest, EmptyAreaCoversTheClipBox) {
         cairo_fill(memDC.Get());
     }
     EXPECT_EQ(PixelAt(target.get(), 3, 4), 0xFF00FF00u);
-    EXPECT_EQ(PixelAt(target.get(), 4, 4), 0u) << "the whole area is replaced, transparent included";
+    EXPECT_EQ(PixelAt(target.get(), 4, 4), 0u)
+        << "the whole area is replaced, transparent included";
     EXPECT_EQ(PixelAt(target.get(), 2, 4), 0xFF000000u);
     EXPECT_EQ(PixelAt(target.get(), 3, 6), 0xFF000000u);
 }
@@ -138,9 +141,11 @@ TEST(TextDrawingTest, FallsBackToSansSerif) {
     EXPECT_EQ(ChooseFontFamily("Noto Sans CJK SC", installed), "Noto Sans CJK SC");
     EXPECT_EQ(ChooseFontFamily("微软雅黑", installed), "sans-serif");
     EXPECT_EQ(ChooseFontFamily("", installed), "sans-serif");
-    EXPECT_EQ(pango_font_description_get_size(MakeFont("微软雅黑", 15, true).get()), 15 * PANGO_SCALE);
+    EXPECT_EQ(pango_font_description_get_size(MakeFont("微软雅黑", 15, true).get()),
+              15 * PANGO_SCALE);
     EXPECT_TRUE(pango_font_description_get_size_is_absolute(MakeFont("arial", 11, false).get()));
-    EXPECT_EQ(pango_font_description_get_weight(MakeFont("arial", 11, true).get()), PANGO_WEIGHT_BOLD);
+    EXPECT_EQ(pango_font_description_get_weight(MakeFont("arial", 11, true).get()),
+              PANGO_WEIGHT_BOLD);
 }
 
 // The columns and rows that text inked on a transparent canvas.
