@@ -114,6 +114,12 @@ TEST(LoginTest, CloseQuestionCancelKeepsEverythingAndOkEndsWithZero) {
     // once the page is up the popup has taken the keyboard; the question is the splash's
     ASSERT_TRUE(WaitForPageShown(*login.program));
     ASSERT_TRUE(session.ActivateWindow(login.splash));
+    // Enter and Escape do nothing to the splash
+    session.Key("Return Escape");
+    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(login.program->IsRunning());
+    EXPECT_TRUE(session.FindWindows({.name = "^关闭提示$"}).empty());
+    EXPECT_TRUE(session.IsViewable(login.splash));
     session.Key("alt+F4");
     auto question = session.FindWindow({.name = "^关闭提示$", .viewableOnly = true});
     ASSERT_TRUE(question);
