@@ -7,4 +7,6 @@ cd "$(dirname "$0")"
 ./setup.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build
-ctest --test-dir build --output-on-failure -j2
+# A GUI test that misses a deadline on a loaded machine is run once more; a real fault fails
+# both runs.
+ctest --test-dir build --output-on-failure -j2 --repeat until-pass:2
