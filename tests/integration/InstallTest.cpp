@@ -25,6 +25,8 @@
 #include "platform/XdgFolders.h"
 #include "support/TestSupport.h"
 
+using testing_support::DataHome;
+using testing_support::HomeFolder;
 using testing_support::ReadFile;
 using testing_support::RunCommand;
 using testing_support::ShellQuote;
@@ -32,14 +34,6 @@ using testing_support::TempDir;
 using testing_support::WriteFile;
 
 namespace {
-
-std::string AppData() {
-    return std::getenv("XDG_DATA_HOME");
-}
-
-std::string Home() {
-    return std::getenv("HOME");
-}
 
 // A file's bytes as the packaged archive holds them, read by unzip.
 std::string Packaged(const std::string& name) {
@@ -96,7 +90,7 @@ void ExpectValidEntry(const std::string& path) {
 
 class InstallTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_EQ(::mkdir((Home() + "/Desktop").c_str(), 0755), 0); }
+    void SetUp() override { ASSERT_EQ(::mkdir((HomeFolder() + "/Desktop").c_str(), 0755), 0); }
 
     // A program file named "orvenna" in a folder of its own outside the home, as if
     // downloaded: the build itself (empty version), a copy stamped with another version, or
@@ -119,7 +113,9 @@ protected:
     }
 
     static std::string Installed() { return GetUserDataFolder() + "orvenna"; }
-    static std::string DesktopEntry() { return Home() + "/Desktop/" + GetDesktopShortcutName(); }
+    static std::string DesktopEntry() {
+        return HomeFolder() + "/Desktop/" + GetDesktopShortcutName();
+    }
     static std::string PlayEntry() { return GetMenuGameFolder() + "/" + GetPlayShortcutName(); }
     static std::string UninstallEntry() {
         return GetMenuGameFolder() + "/" + GetUninstallShortcutName();
@@ -143,14 +139,14 @@ protected:
 };
 
 TEST_F(InstallTest, ACleanHomeGetsTheWholeInstallation) {
-    ASSERT_FALSE(platform::PathExists(AppData())) << "the data folder starts missing";
+    ASSERT_FALSE(platform::PathExists(DataHome())) << "the data folder starts missing";
     const std::string running = Program("", "download");
     RunFirstRunSetupFor(running);
 
     ASSERT_TRUE(platform::IsDirectory(GetUserDataFolder()));
     ASSERT_TRUE(platform::IsDirectory(GetResourceFolder()));
     struct stat appData {};
-    ASSERT_EQ(::stat(AppData().c_str(), &appData), 0);
+    ASSERT_EQ(::stat(DataHome().c_str(), &appData), 0);
     EXPECT_EQ(appData.st_mode & 0777, 0700u) << "a data folder we make is private";
 
     // the defaults, as unzip reads them from the packaged archive, then start=1001
@@ -340,9 +336,9 @@ TEST_F(InstallTest, TheUsersDesktopEntryStaysAndMenuEntriesAreRewritten) {
 }
 
 TEST_F(InstallTest, WithoutADesktopFolderNoneIsMade) {
-    ASSERT_EQ(::rmdir((Home() + "/Desktop").c_str()), 0);
+    ASSERT_EQ(::rmdir((HomeFolder() + "/Desktop").c_str()), 0);
     RunFirstRunSetupFor(Program("", "download"));
-    EXPECT_FALSE(platform::PathExists(Home() + "/Desktop"));
+    EXPECT_FALSE(platform::PathExists(HomeFolder() + "/Desktop"));
     ExpectProgramEntry(PlayEntry(), "1", false);
     ExpectProgramEntry(UninstallEntry(), "-u", true);
     EXPECT_TRUE(IsExecutable(Installed()));

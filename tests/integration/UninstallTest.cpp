@@ -21,6 +21,8 @@
 #include "platform/GLibHandles.h"
 #include "support/TestSupport.h"
 
+using testing_support::DataHome;
+using testing_support::HomeFolder;
 using testing_support::ReadFile;
 using testing_support::RunCommand;
 using testing_support::ShellQuote;
@@ -29,16 +31,8 @@ using testing_support::WriteFile;
 
 namespace {
 
-std::string AppData() {
-    return std::getenv("XDG_DATA_HOME");
-}
-
-std::string Home() {
-    return std::getenv("HOME");
-}
-
 std::string TrashFiles() {
-    return AppData() + "/Trash/files";
+    return DataHome() + "/Trash/files";
 }
 
 // The fields of an item's .trashinfo record, or nothing when the Trash has no such item.
@@ -48,7 +42,7 @@ struct TrashInfo {
 };
 
 std::optional<TrashInfo> ReadTrashInfo(const std::string& name) {
-    const std::string file = AppData() + "/Trash/info/" + name + ".trashinfo";
+    const std::string file = DataHome() + "/Trash/info/" + name + ".trashinfo";
     if (!platform::IsRegularFile(file)) {
         return std::nullopt;
     }
@@ -100,7 +94,7 @@ std::map<std::string, ItemState> StatesBelow(const std::string& folder) {
 class UninstallTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_EQ(::mkdir((Home() + "/Desktop").c_str(), 0755), 0);
+        ASSERT_EQ(::mkdir((HomeFolder() + "/Desktop").c_str(), 0755), 0);
         const std::string running = m_downloads / "orvenna";
         ASSERT_TRUE(platform::CopyFileReplacing(ORVENNA_EXE, running));
         RunFirstRunSetupFor(running);
@@ -111,7 +105,9 @@ protected:
     }
 
     static std::string Installed() { return GetUserDataFolder() + "orvenna"; }
-    static std::string DesktopEntry() { return Home() + "/Desktop/" + GetDesktopShortcutName(); }
+    static std::string DesktopEntry() {
+        return HomeFolder() + "/Desktop/" + GetDesktopShortcutName();
+    }
     static std::string PlayEntry() { return GetMenuGameFolder() + "/" + GetPlayShortcutName(); }
     static std::string UninstallEntry() {
         return GetMenuGameFolder() + "/" + GetUninstallShortcutName();
@@ -125,7 +121,7 @@ TEST_F(UninstallTest, RemovesTheInstallationAndLeavesEverythingElse) {
     ASSERT_TRUE(platform::MakeFolder(GetCacheFolder()));
     const std::string cached = GetCacheFolder() + "/pxqvtmpu.exe";
     ASSERT_TRUE(platform::CopyFileReplacing(ORVENNA_EXE, cached));
-    const std::string renamed = Home() + "/Desktop/Orvenna (mine).desktop";
+    const std::string renamed = HomeFolder() + "/Desktop/Orvenna (mine).desktop";
     ASSERT_TRUE(platform::CopyFileReplacing(DesktopEntry(), renamed));
     WriteFile(GetUpdateLogPath(), "log");
     const auto cacheBefore = StatesBelow(GetCacheFolder());
@@ -146,14 +142,14 @@ TEST_F(UninstallTest, RemovesTheInstallationAndLeavesEverythingElse) {
 
     // the executable is gone for good, not in the Trash
     EXPECT_FALSE(platform::PathExists(Installed()));
-    for (const auto& [path, state] : StatesBelow(AppData() + "/Trash")) {
+    for (const auto& [path, state] : StatesBelow(DataHome() + "/Trash")) {
         EXPECT_NE(platform::FileNameOf(path), "orvenna") << path;
     }
     EXPECT_FALSE(ReadTrashInfo("orvenna"));
 
     EXPECT_TRUE(platform::IsDirectory(GetUserDataFolder())) << "the program folder stays";
-    EXPECT_TRUE(platform::IsDirectory(AppData() + "/plexo"));
-    EXPECT_TRUE(platform::IsDirectory(AppData() + "/applications"));
+    EXPECT_TRUE(platform::IsDirectory(DataHome() + "/plexo"));
+    EXPECT_TRUE(platform::IsDirectory(DataHome() + "/applications"));
     EXPECT_EQ(StatesBelow(GetCacheFolder()), cacheBefore);
     EXPECT_TRUE(platform::IsRegularFile(renamed)) << "renamed entries are not looked for";
 }
@@ -183,17 +179,17 @@ TEST_F(UninstallTest, AGameMenuFolderWithForeignFilesStaysAndSoDoesItsParent) {
 }
 
 TEST_F(UninstallTest, ACraftedPathRemovesNothingAtAll) {
-    const std::string important = Home() + "/important";
+    const std::string important = HomeFolder() + "/important";
     WriteFile(important, "keep me");
-    ASSERT_EQ(::mkdir((Home() + "/important-folder").c_str(), 0755), 0);
-    WriteFile(Home() + "/important-folder/res", "not ours");
-    const auto before = StatesBelow(Home());
+    ASSERT_EQ(::mkdir((HomeFolder() + "/important-folder").c_str(), 0755), 0);
+    WriteFile(HomeFolder() + "/important-folder/res", "not ours");
+    const auto before = StatesBelow(HomeFolder());
 
     const std::string lines[] = {
         "-u " + important,
-        "-u " + Home() + "/important-folder/orvenna",  // a res folder beside it
+        "-u " + HomeFolder() + "/important-folder/orvenna",  // a res folder beside it
         "-u " + GetResourceFolder() + "/systemset.ini",
-        "-u " + AppData() + "/plexo/orvenna",
+        "-u " + DataHome() + "/plexo/orvenna",
         "-u " + GetUserDataFolder(),
         "-u " + GetUserDataFolder() + ".",
         "-u " + GetUserDataFolder() + "..",
@@ -214,13 +210,13 @@ TEST_F(UninstallTest, ACraftedPathRemovesNothingAtAll) {
         EXPECT_NE(report.find(std::string(platform::kLogDomain) + "-DEBUG"), std::string::npos)
             << "the refusal is in the debug output too:\n"
             << report;
-        EXPECT_EQ(StatesBelow(Home()), before);
+        EXPECT_EQ(StatesBelow(HomeFolder()), before);
     }
-    EXPECT_FALSE(platform::PathExists(AppData() + "/Trash"));
+    EXPECT_FALSE(platform::PathExists(DataHome() + "/Trash"));
 }
 
 TEST(RecycleBinTest, TrashesFilesFoldersAndLinksAndReportsWhatItCouldNot) {
-    const std::string home = Home();
+    const std::string home = HomeFolder();
     WriteFile(home + "/file", "f");
     ASSERT_EQ(::mkdir((home + "/folder").c_str(), 0755), 0);
     WriteFile(home + "/folder/inner", "i");
@@ -248,7 +244,7 @@ TEST(RecycleBinTest, AnItemTheTrashRefusesStays) {
     // Another file system without a trash folder of its own, where GIO refuses to trash.
     struct stat shm {};
     struct stat home {};
-    if (::stat("/dev/shm", &shm) != 0 || ::stat(Home().c_str(), &home) != 0 ||
+    if (::stat("/dev/shm", &shm) != 0 || ::stat(HomeFolder().c_str(), &home) != 0 ||
         shm.st_dev == home.st_dev || ::access("/dev/shm", W_OK) != 0) {
         GTEST_SKIP() << "no separate writable /dev/shm";
     }
@@ -268,8 +264,8 @@ TEST(UninstallCopyTest, CopiesItselfToTheCacheAndStartsTheCopyWithItsOwnPath) {
     const std::string out = dir / "started";
     testing_support::ScopedEnv probeOut("PROBE_OUT", out.c_str());
     const std::string probe = std::filesystem::canonical(UNINSTALL_COPY_PROBE).string();
-    const std::string copy = AppData() + "/cache/pxqvtmpu.exe";
-    ASSERT_TRUE(platform::MakeFolderWithParents(AppData(), 0700));
+    const std::string copy = DataHome() + "/cache/pxqvtmpu.exe";
+    ASSERT_TRUE(platform::MakeFolderWithParents(DataHome(), 0700));
 
     // first without a cache folder, then over a stale copy that is not executable
     for (const bool stale : {false, true}) {
@@ -279,7 +275,7 @@ TEST(UninstallCopyTest, CopiesItselfToTheCacheAndStartsTheCopyWithItsOwnPath) {
             ASSERT_EQ(::chmod(copy.c_str(), 0644), 0);
             platform::DeleteFile(out);
         } else {
-            ASSERT_FALSE(platform::PathExists(AppData() + "/cache"));
+            ASSERT_FALSE(platform::PathExists(DataHome() + "/cache"));
         }
         const auto run = RunCommand(ShellQuote(probe) + " 2>&1");
         ASSERT_EQ(run.exitCode, 0) << run.output;

@@ -85,6 +85,16 @@ std::string ShellQuote(std::string_view text) {
     return quoted + "'";
 }
 
+std::string HomeFolder() {
+    const char* home = std::getenv("HOME");
+    return home != nullptr ? home : "";
+}
+
+std::string DataHome() {
+    const char* data = std::getenv("XDG_DATA_HOME");
+    return data != nullptr ? data : "";
+}
+
 ScopedEnv::ScopedEnv(const char* name, const char* value) : m_name(name) {
     if (const char* old = std::getenv(name)) {
         m_had = true;

@@ -34,6 +34,10 @@ CommandResult RunCommand(const std::string& command);
 // text quoted for /bin/sh.
 std::string ShellQuote(std::string_view text);
 
+// The test process's own home and data folder, as its main() set them up.
+std::string HomeFolder();
+std::string DataHome();
+
 // Sets an environment variable for the life of this object.
 class ScopedEnv {
 public:

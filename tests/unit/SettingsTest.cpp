@@ -11,34 +11,30 @@
 #include "platform/Process.h"
 #include "support/TestSupport.h"
 
+using testing_support::DataHome;
 using testing_support::ReadFile;
 using testing_support::WriteFile;
 
 namespace {
 
-// The test process's AppData, as its main() set it up.
-std::string AppData() {
-    return std::string(std::getenv("XDG_DATA_HOME"));
-}
-
 class SettingsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        testing_support::RunCommand("rm -rf " + testing_support::ShellQuote(AppData()) +
+        testing_support::RunCommand("rm -rf " + testing_support::ShellQuote(DataHome()) +
                                     " && mkdir -p " +
                                     testing_support::ShellQuote(GetResourceFolder()));
     }
 };
 
 TEST_F(SettingsTest, FoldersFollowTheDataHome) {
-    EXPECT_EQ(GetUserDataFolder(), AppData() + "/plexo/qv/");
-    EXPECT_EQ(GetResourceFolder(), AppData() + "/plexo/qv/res");
-    EXPECT_EQ(GetSettingsFilePath(), AppData() + "/plexo/qv/res//systemset.ini");
-    EXPECT_EQ(GetUpdateLogPath(), AppData() + "/plexo/qv/res/update.log");
-    EXPECT_EQ(GetCacheFolder(), AppData() + "/cache");
+    EXPECT_EQ(GetUserDataFolder(), DataHome() + "/plexo/qv/");
+    EXPECT_EQ(GetResourceFolder(), DataHome() + "/plexo/qv/res");
+    EXPECT_EQ(GetSettingsFilePath(), DataHome() + "/plexo/qv/res//systemset.ini");
+    EXPECT_EQ(GetUpdateLogPath(), DataHome() + "/plexo/qv/res/update.log");
+    EXPECT_EQ(GetCacheFolder(), DataHome() + "/cache");
     EXPECT_EQ(
         GetInstalledExecutablePath(),
-        AppData() + "/plexo/qv/" + platform::FileNameOf(platform::GetRunningExecutablePath()));
+        DataHome() + "/plexo/qv/" + platform::FileNameOf(platform::GetRunningExecutablePath()));
 }
 
 TEST_F(SettingsTest, ReadsDefaultsForWhatIsMissing) {
@@ -76,7 +72,7 @@ TEST_F(SettingsTest, CutsLongValuesAndSeesEveryWrite) {
 }
 
 TEST_F(SettingsTest, WriteWithoutTheFolderIsLost) {
-    testing_support::RunCommand("rm -rf " + testing_support::ShellQuote(AppData()));
+    testing_support::RunCommand("rm -rf " + testing_support::ShellQuote(DataHome()));
     EXPECT_FALSE(WriteSetting("Setting", "start", "1001"));
     EXPECT_FALSE(platform::PathExists(GetResourceFolder())) << "settings calls create no folder";
 }
