@@ -53,8 +53,6 @@ protected:
     virtual void OnBeforeNavigate(const std::string& /*url*/, bool& /*cancel*/) {}
 
     const ui::Rect& ObjectRect() const { return m_rcObject; }
-    bool IsInPlaceActive() const { return m_bInPlaceActive; }
-    const std::string& LastUrl() const { return m_strUrl; }
 
 private:
     ui::Rect m_rcObject;

@@ -253,15 +253,6 @@ bool WebView::LoadUri(const std::string& uri) {
     return true;
 }
 
-void WebView::Reload() {
-    webkit_web_view_reload(m_page->view);
-}
-
-std::string WebView::Uri() const {
-    const char* uri = webkit_web_view_get_uri(m_page->view);
-    return uri != nullptr ? uri : "";
-}
-
 void WebView::SetBeforeNavigateHandler(NavigationHandler handler) {
     m_page->beforeNavigate = std::move(handler);
 }
@@ -276,10 +267,6 @@ void WebView::SetLinkClickedHandler(AddressHandler handler) {
 
 void WebView::SetContextMenuBlocked(bool blocked) {
     m_page->contextMenuBlocked = blocked;
-}
-
-bool WebView::IsContextMenuBlocked() const {
-    return m_page->contextMenuBlocked;
 }
 
 }  // namespace platform

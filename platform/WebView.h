@@ -46,9 +46,6 @@ public:
 
     // Starts loading uri. False for an empty text or one that is no absolute URI.
     bool LoadUri(const std::string& uri);
-    void Reload();
-    // The address of the top page as the view shows it now; empty before the first load.
-    std::string Uri() const;
 
     // Called for every navigation of the top page and of every frame (links, forms, scripts,
     // location changes, loads started here), before its request goes out, with the target
@@ -64,7 +61,6 @@ public:
     // With blocked on, the page gets no context menu: the right button, the Menu key and
     // Shift+F10 never reach it and the engine's menu never opens. Off by default.
     void SetContextMenuBlocked(bool blocked);
-    bool IsContextMenuBlocked() const;
 
 private:
     struct Page;

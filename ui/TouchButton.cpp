@@ -118,11 +118,10 @@ gboolean CTouchButton::OnDraw(GtkWidget*, cairo_t* cr, gpointer self) {
         if (!button->m_picturesBuilt) {
             return TRUE;
         }
-        button->m_shown = button->CurrentState();
-        cairo_surface_t* picture =
-            button->m_shown == State::Pressed ? button->m_pressedPicture.get()
-            : button->m_shown == State::Hover ? button->m_hoverPicture.get()
-                                              : button->m_normalPicture.get();
+        const State state = button->CurrentState();
+        cairo_surface_t* picture = state == State::Pressed ? button->m_pressedPicture.get()
+                                   : state == State::Hover ? button->m_hoverPicture.get()
+                                                           : button->m_normalPicture.get();
         cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
         cairo_set_source_surface(cr, picture, 0, 0);
         cairo_paint(cr);

@@ -41,8 +41,6 @@ public:
 
     int Id() const { return m_id; }
     GtkWidget* Widget() const { return m_widget; }
-    State ShownState() const { return m_shown; }
-    bool HasToolTip() const { return m_toolTip != nullptr; }
 
 private:
     static gboolean OnDraw(GtkWidget* widget, cairo_t* cr, gpointer self);
@@ -75,5 +73,4 @@ private:
     ui::CairoSurfacePtr m_normalPicture;
     ui::CairoSurfacePtr m_hoverPicture;
     ui::CairoSurfacePtr m_pressedPicture;
-    State m_shown = State::Normal;
 };

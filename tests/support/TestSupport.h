@@ -1,5 +1,6 @@
 #pragma once
 
+#include <ctime>
 #include <string>
 #include <string_view>
 
@@ -33,6 +34,9 @@ CommandResult RunCommand(const std::string& command);
 
 // text quoted for /bin/sh.
 std::string ShellQuote(std::string_view text);
+
+// Calendar fields as std::tm holds them (month 1 to 12 here).
+std::tm CalendarFields(int year, int month, int day, int hour, int minute, int second);
 
 // The test process's own home and data folder, as its main() set them up.
 std::string HomeFolder();

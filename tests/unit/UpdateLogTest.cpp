@@ -13,6 +13,7 @@
 #include "platform/FileSystem.h"
 #include "support/TestSupport.h"
 
+using testing_support::CalendarFields;
 using testing_support::ReadFile;
 using testing_support::RunCommand;
 using testing_support::ShellQuote;
@@ -51,21 +52,10 @@ std::string Narrow(const std::string& utf16) {
     return out;
 }
 
-std::tm LocalFields(int year, int month, int day, int hour, int minute, int second) {
-    std::tm fields{};
-    fields.tm_year = year - 1900;
-    fields.tm_mon = month - 1;
-    fields.tm_mday = day;
-    fields.tm_hour = hour;
-    fields.tm_min = minute;
-    fields.tm_sec = second;
-    return fields;
-}
-
 TEST(UpdateLogTest, FormatsBlankPaddedFields) {
-    EXPECT_EQ(FormatUpdateLogLine(LocalFields(2026, 8, 5, 7, 3, 9), "Finish Update."),
+    EXPECT_EQ(FormatUpdateLogLine(CalendarFields(2026, 8, 5, 7, 3, 9), "Finish Update."),
               "2026- 8- 5  7: 3: 9 : \tUpdateModule\tFinish Update.");
-    EXPECT_EQ(FormatUpdateLogLine(LocalFields(2026, 12, 31, 23, 59, 58), "a\tb\r\nc"),
+    EXPECT_EQ(FormatUpdateLogLine(CalendarFields(2026, 12, 31, 23, 59, 58), "a\tb\r\nc"),
               "2026-12-31 23:59:58 : \tUpdateModule\ta\tb\r\nc");
 
     EXPECT_EQ(EncodeUpdateLogRecord("=="), Wide("==\r\n"));

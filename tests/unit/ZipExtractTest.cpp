@@ -19,13 +19,7 @@ using testing_support::WriteFile;
 namespace {
 
 std::time_t Utc(int year, int month, int day, int hour, int minute, int second) {
-    std::tm fields{};
-    fields.tm_year = year - 1900;
-    fields.tm_mon = month - 1;
-    fields.tm_mday = day;
-    fields.tm_hour = hour;
-    fields.tm_min = minute;
-    fields.tm_sec = second;
+    std::tm fields = testing_support::CalendarFields(year, month, day, hour, minute, second);
     return ::timegm(&fields);
 }
 
