@@ -2,22 +2,27 @@
 #include <cstdio>
 #include <exception>
 
+#include "app/AppPaths.h"
 #include "app/Application.h"
-#include "app/Uninstall.h"
-#include "app/UninstallConfirmation.h"
 #include "launcher/NormalMode.h"
 #include "platform/DebugOutput.h"
-#include "platform/GuiToolkit.h"
 #include "platform/Process.h"
+#include "platform/desktop/GuiToolkit.h"
+#include "setup/Uninstall.h"
+#include "setup/UninstallConfirmation.h"
 
 int main(int argc, char** argv) {
     platform::RouteLogToStandardError();
     try {
+        // Taken once, before anything could replace the program's file.
+        const AppPaths paths = AppPathsOfThisProcess();
         ModeEntryPoints modes;
         modes.prepareGui = platform::InitGuiToolkit;
-        modes.runLauncher = RunNormalMode;
-        modes.runUninstallConfirmation = RunUninstallConfirmation;
-        modes.runUninstallProper = RunUninstallProper;
+        modes.runLauncher = [&paths] { return RunNormalMode(paths); };
+        modes.runUninstallConfirmation = [&paths] { RunUninstallConfirmation(paths); };
+        modes.runUninstallProper = [&paths](const std::string& rawLine) {
+            RunUninstallProper(paths, rawLine);
+        };
         // The game host and update hand-off modes join here as they land.
         CPortico_PxApp app(std::move(modes));
         return app.Run(platform::RawCommandLine(argc, argv));

@@ -2,20 +2,20 @@
 
 #include <cstdio>
 
-#include "app/UserFolders.h"
-#include "login/FirstRunSetup.h"
+#include "app/AppPaths.h"
 #include "login/PorticoLogin.h"
 #include "platform/DebugOutput.h"
-#include "platform/WebView.h"
+#include "platform/desktop/WebView.h"
+#include "setup/FirstRunSetup.h"
 
-int RunNormalMode() {
-    platform::ConfigureWebData(GetWebDataFolder(), GetWebCacheFolder());
-    std::string gameUrl;
-    {
-        CPorticoLogin splash(/*updateCheck=*/{}, RunFirstRunSetup);
-        splash.DoModal();
-        gameUrl = splash.GetGameUrl();
+int RunNormalMode(const AppPaths& paths) {
+    platform::ConfigureWebData(paths.webDataFolder, paths.webCacheFolder);
+    CPorticoLogin splash(paths.runningExecutable, /*updateCheck=*/{},
+                         [&paths] { RunFirstRunSetup(paths); });
+    if (splash.DoModal() != CPorticoLogin::kHandedOver) {
+        return 0;
     }
+    const std::string gameUrl = splash.GetGameUrl();
     platform::DebugOutput("game address: " + gameUrl);
     std::printf("%s\n", gameUrl.c_str());
     std::fflush(stdout);

@@ -4,9 +4,8 @@
 
 #include "app/StringTable.h"
 #include "login/CloseQuestion.h"
-#include "login/PorticoLogin.h"
-#include "platform/CallbackGuard.h"
 #include "platform/DebugOutput.h"
+#include "platform/desktop/WebView.h"
 
 namespace {
 
@@ -15,8 +14,8 @@ constexpr double kOpacity = 250.0 / 255.0;
 
 }  // namespace
 
-CLoginPopupDlg::CLoginPopupDlg(CPorticoLogin* login, std::function<void()> updateCheck)
-    : m_pLogin(login), m_updateCheck(std::move(updateCheck)) {}
+CLoginPopupDlg::CLoginPopupDlg(std::function<void()> updateCheck)
+    : m_updateCheck(std::move(updateCheck)) {}
 
 CLoginPopupDlg::~CLoginPopupDlg() {
     // The page goes first: nothing of it may call back into a half-destroyed popup.
@@ -35,24 +34,36 @@ void CLoginPopupDlg::Create(GtkWindow* owner) {
 
     m_background = LoadColorKeyedBitmap(318, kSeeThroughGreen);
     ApplyTransparency(ComposeLook().get());
-    g_signal_connect(GTK_WIDGET(window), "map", G_CALLBACK(OnMapped), this);
+    // Whole-window alpha only takes on a mapped window, and only with a compositor.
+    m_mapped = platform::SignalConnection::Connect<void(GtkWidget*)>(
+        window, "map", [](GtkWidget* widget) { gtk_widget_set_opacity(widget, kOpacity); });
 
     m_pBrowser = std::make_unique<WebFormLogin>(*this);
+    m_pBrowser->SetFirstDocumentHandler([this] {
+        if (m_updateCheck) {
+            m_updateCheck();
+        }
+    });
+    m_pBrowser->SetNavigatedHandler(
+        [this](const std::string& url, bool handOver) { OnLoginNavigated(url, handOver); });
+    // Space and Escape never reach the page; every other key does (Enter submits, Tab moves,
+    // the clipboard keys work).
+    m_pBrowser->GetWebBrowser()->SetKeyPressFilter([](const GdkEventKey& event) {
+        return event.keyval == GDK_KEY_space || event.keyval == GDK_KEY_KP_Space ||
+               event.keyval == GDK_KEY_Escape;
+    });
     m_pBrowser->ActivateInPlace();
     m_pBrowser->m_rcLayout = {0, 9, kWidth - 48, kHeight - 9};
     m_pBrowser->NavigateTo(LoadStringResource(ids::kLoginPageUrl));
     m_pBrowser->SetBrowserRect({});  // hidden while it loads: the loading notice shows
-    if (GtkWidget* page = m_pBrowser->FindIEServerWindow()) {
-        g_signal_connect(page, "key-press-event", G_CALLBACK(OnPageKeyPress), this);
-    }
 
     m_btnMinimize.Create(*this, {kWidth - 34, 1, 34, 34});
     m_btnMinimize.SetStateImages(320, 321, 322);
     m_btnClose.Create(*this, {kWidth - 30, 39, 26, 26});
     m_btnClose.SetStateImages(323, 324, 325);
     m_btnMinimize.SetClickHandler([this](int) {
-        if (m_pLogin != nullptr) {
-            m_pLogin->Minimize();
+        if (m_onMinimize) {
+            m_onMinimize();
         }
     });
     m_btnClose.SetClickHandler([this](int) { OnCloseRequest(); });
@@ -81,19 +92,14 @@ void CLoginPopupDlg::PaintBackground(cairo_t* cr) {
     }
 }
 
-void CLoginPopupDlg::OnLoginNavigated(const std::string& url) {
+void CLoginPopupDlg::OnLoginNavigated(const std::string& url, bool handOver) {
     m_strNavigateUrl = url;
-    if (!IsGameAddress(m_strNavigateUrl) || m_pLogin == nullptr) {
+    if (!handOver) {
         return;
     }
     platform::DebugOutput("game address handed over");
-    m_pLogin->HandOver(m_strNavigateUrl);
-}
-
-void CLoginPopupDlg::RunUpdateCheck() {
-    platform::DebugOutput("first document complete: update check");
-    if (m_updateCheck) {
-        m_updateCheck();
+    if (m_onHandOver) {
+        m_onHandOver(m_strNavigateUrl);
     }
 }
 
@@ -103,21 +109,10 @@ bool CLoginPopupDlg::OnKeyPress(const GdkEventKey& event) {
 }
 
 void CLoginPopupDlg::OnCloseRequest() {
-    AskToQuitLogin(Window());
-}
-
-gboolean CLoginPopupDlg::OnPageKeyPress(GtkWidget*, GdkEventKey* event, gpointer) {
-    return platform::GuardCallback(FALSE, [&]() -> gboolean {
-        // Space and Escape never reach the page; every other key does (Enter submits, Tab
-        // moves, the clipboard keys work).
-        return event->keyval == GDK_KEY_space || event->keyval == GDK_KEY_KP_Space ||
-                       event->keyval == GDK_KEY_Escape
-                   ? TRUE
-                   : FALSE;
-    });
-}
-
-void CLoginPopupDlg::OnMapped(GtkWidget* widget, gpointer) {
-    // Whole-window alpha only takes on a mapped window, and only with a compositor.
-    gtk_widget_set_opacity(widget, kOpacity);
+    if (AskToQuitLogin(Window())) {
+        platform::DebugOutput("login closed by the user");
+        if (m_onQuit) {
+            m_onQuit();
+        }
+    }
 }

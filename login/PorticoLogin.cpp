@@ -5,7 +5,6 @@
 #include "login/CloseQuestion.h"
 #include "login/LoginPopupDlg.h"
 #include "platform/DebugOutput.h"
-#include "platform/Process.h"
 #include "ui/TextDrawing.h"
 
 namespace {
@@ -15,8 +14,11 @@ constexpr unsigned kVersionColour = 0xFFCBAE5B;
 
 }  // namespace
 
-CPorticoLogin::CPorticoLogin(std::function<void()> updateCheck, std::function<void()> setup)
-    : m_updateCheck(std::move(updateCheck)), m_setup(std::move(setup)) {}
+CPorticoLogin::CPorticoLogin(std::string runningExecutable, std::function<void()> updateCheck,
+                             std::function<void()> setup)
+    : m_runningExecutable(std::move(runningExecutable)),
+      m_updateCheck(std::move(updateCheck)),
+      m_setup(std::move(setup)) {}
 
 CPorticoLogin::~CPorticoLogin() = default;
 
@@ -24,7 +26,7 @@ int CPorticoLogin::DoModal() {
     m_pImage = LoadPngResource(kSplashImageId);
     m_nImageWidth = m_pImage ? m_pImage->Width() : 0;
     m_nImageHeight = m_pImage ? m_pImage->Height() : 0;
-    m_versionText = GetFileVersionText(platform::GetRunningExecutablePath());
+    m_versionText = GetFileVersionText(m_runningExecutable);
 
     CreateSkinWindow(m_nImageWidth, m_nImageHeight, nullptr);
     gtk_window_set_title(Window(), LoadStringResource(ids::kLauncherTitle).c_str());
@@ -41,20 +43,24 @@ int CPorticoLogin::DoModal() {
     // Realized first, so the popup is known as the splash's own from its first appearance
     // and the window manager keeps it above the splash.
     gtk_widget_realize(GTK_WIDGET(Window()));
-    m_pLoginPopup = std::make_unique<CLoginPopupDlg>(this, m_updateCheck);
+    m_pLoginPopup = std::make_unique<CLoginPopupDlg>(m_updateCheck);
+    m_pLoginPopup->SetHandOverHandler([this](const std::string& gameUrl) {
+        m_strGameUrl = gameUrl;
+        EndDialog(kHandedOver);
+    });
+    m_pLoginPopup->SetMinimizeHandler([this] { Minimize(); });
+    m_pLoginPopup->SetQuitHandler([this] { EndDialog(kQuit); });
     m_pLoginPopup->Create(Window());
     PositionLoginPopup();
 
     if (m_setup) {
         m_setup();
     }
-    RunModalLoop(/*blockOtherWindows=*/false);
-    return 0;
-}
-
-void CPorticoLogin::HandOver(const std::string& gameUrl) {
-    m_strGameUrl = gameUrl;
-    EndDialog(0);
+    const int result = RunModalLoop(/*blockOtherWindows=*/false);
+    // The popup and its page go with the splash's run: nothing of the login may stay over
+    // the launcher window that follows.
+    m_pLoginPopup.reset();
+    return result;
 }
 
 void CPorticoLogin::Minimize() {
@@ -94,7 +100,10 @@ bool CPorticoLogin::OnKeyPress(const GdkEventKey& event) {
 }
 
 void CPorticoLogin::OnCloseRequest() {
-    AskToQuitLogin(Window());
+    if (AskToQuitLogin(Window())) {
+        platform::DebugOutput("login closed by the user");
+        EndDialog(kQuit);
+    }
 }
 
 void CPorticoLogin::OnConfigure(int, int) {

@@ -12,24 +12,28 @@ class CLoginPopupDlg;
 // The login splash: a borderless window that is its 1076 x 618 picture, see-through where the
 // picture is, carrying the login popup at (562, 117) from its top-left corner. It runs the
 // first-run setup before it shows, and ends only when the popup hands over the game address
-// (or the user quits the program through the close question).
+// or the user confirms quitting through the close question.
 class CPorticoLogin : public CSkinWindow {
 public:
     static constexpr int kPopupX = 562;
     static constexpr int kPopupY = 117;
+    // What DoModal returns.
+    static constexpr int kHandedOver = 0;
+    static constexpr int kQuit = 2;
 
-    // updateCheck runs once, when the login page has first loaded (may be empty); setup runs
-    // before the splash shows (may be empty).
-    CPorticoLogin(std::function<void()> updateCheck, std::function<void()> setup);
+    // runningExecutable is the program whose version the splash shows; updateCheck runs once,
+    // when the login page has first loaded (may be empty); setup runs before the splash shows
+    // (may be empty).
+    CPorticoLogin(std::string runningExecutable, std::function<void()> updateCheck,
+                  std::function<void()> setup);
     ~CPorticoLogin() override;
 
-    // Shows the splash and its popup and waits for the game address.
+    // Shows the splash and its popup and waits: kHandedOver once the page has handed over the
+    // game address, kQuit when the user has confirmed quitting. Both windows are gone from the
+    // screen when it returns.
     int DoModal();
     std::string GetGameUrl() const { return m_strGameUrl; }
 
-    // From the popup.
-    void HandOver(const std::string& gameUrl);
-    void Minimize();
     // Keeps the popup at its place on the splash and shows it.
     void PositionLoginPopup();
 
@@ -42,6 +46,9 @@ protected:
     void OnMapped() override;
 
 private:
+    void Minimize();
+
+    std::string m_runningExecutable;
     std::string m_strGameUrl;
     std::unique_ptr<CGdiPlusBitmap> m_pImage;
     int m_nImageWidth = 0;

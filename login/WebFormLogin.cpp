@@ -1,34 +1,31 @@
 #include "login/WebFormLogin.h"
 
-#include "login/LoginPopupDlg.h"
+#include "login/GameAddress.h"
 #include "platform/DebugOutput.h"
-
-bool IsGameAddress(const std::string& url) {
-    return url.find("play_gamecode") != std::string::npos;
-}
-
-CSkinWindow* WebFormLogin::GetHostWindow() {
-    return &m_popup;
-}
+#include "platform/desktop/WebView.h"
 
 void WebFormLogin::OnPageComplete(const std::string& url) {
     platform::DebugOutput("login page complete: " + url);
     const bool first = m_bUpdateChecked == 0;
     if (first) {
-        m_popup.RunUpdateCheck();
+        platform::DebugOutput("first document complete: update check");
+        if (m_onFirstDocument) {
+            m_onFirstDocument();
+        }
         m_bUpdateChecked = 1;
     }
     SetBrowserRect(m_rcLayout);
     if (first) {
         // The player can type into the page's first field at once.
-        gtk_widget_grab_focus(FindIEServerWindow());
+        GetWebBrowser()->Focus();
     }
 }
 
 void WebFormLogin::OnBeforeNavigate(const std::string& url, bool& cancel) {
     platform::DebugOutput("login page navigates: " + url);
-    if (IsGameAddress(url)) {
-        cancel = true;  // the game runs in the launcher, not in this page
+    // The game runs in the launcher, not in this page.
+    cancel = IsGameAddress(url);
+    if (m_onNavigated) {
+        m_onNavigated(url, cancel);
     }
-    m_popup.OnLoginNavigated(url);
 }

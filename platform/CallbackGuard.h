@@ -3,12 +3,13 @@
 #include <glib.h>
 
 #include <exception>
+#include <type_traits>
 #include <utility>
 
 namespace platform {
 
-// Runs body inside a GTK, GLib or WebKit callback: an exception must never unwind through GTK's C
-// frames, so it is logged and fallback is returned instead.
+// Runs body inside a GTK, GLib or WebKit callback: an exception must never unwind through C
+// frames, so it is logged and fallback is returned instead (nothing for a body without result).
 template <typename Result, typename Body>
 Result GuardCallback(Result fallback, Body&& body) noexcept {
     try {
@@ -19,6 +20,15 @@ Result GuardCallback(Result fallback, Body&& body) noexcept {
         g_critical("unexpected error in a callback");
     }
     return fallback;
+}
+
+template <typename Body>
+void GuardCallback(Body&& body) noexcept {
+    static_assert(std::is_void_v<std::invoke_result_t<Body>>);
+    GuardCallback(0, [&] {
+        std::forward<Body>(body)();
+        return 0;
+    });
 }
 
 }  // namespace platform

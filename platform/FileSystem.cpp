@@ -244,8 +244,16 @@ UniqueFd CreateOutputFile(const std::string& path, bool readOnly) {
         errno = EACCES;
         return UniqueFd();
     }
-    return UniqueFd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY,
-                           readOnly ? 0444 : 0666));
+    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY,
+                       readOnly ? 0444 : 0666));
+    // An existing file keeps its mode through open(); a read-only replacement must lose its
+    // write bits all the same. The descriptor stays writable.
+    struct stat st {};
+    if (fd && readOnly && ::fstat(fd.Get(), &st) == 0 && (st.st_mode & 0222) != 0 &&
+        ::fchmod(fd.Get(), st.st_mode & 07555) != 0) {
+        return UniqueFd();
+    }
+    return fd;
 }
 
 bool SetFileTimes(int fd, std::time_t accessTime, std::time_t modificationTime) {

@@ -59,7 +59,8 @@ bool ReplaceFileContents(const std::string& path, std::string_view bytes, mode_t
 bool AppendToFile(const std::string& path, std::string_view bytes);
 
 // Opens path for writing, replacing an existing file. A new file gets mode 0444 when
-// readOnly, else 0666, less the umask. An existing file without any write bit counts as
+// readOnly, else 0666, less the umask; an existing one replaced with readOnly loses its write
+// bits. An existing file without any write bit counts as
 // read-only and is refused, whoever runs the program.
 UniqueFd CreateOutputFile(const std::string& path, bool readOnly);
 

@@ -1,9 +1,12 @@
 #include "platform/Process.h"
 
 #include <spawn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -21,6 +24,14 @@ std::string RawCommandLine(int argc, const char* const* argv) {
     return line;
 }
 
+std::string ExecutablePathFromLink(std::string link) {
+    constexpr std::string_view kDeleted = " (deleted)";
+    if (link.size() > kDeleted.size() && link.ends_with(kDeleted)) {
+        link.resize(link.size() - kDeleted.size());
+    }
+    return link;
+}
+
 std::string GetRunningExecutablePath() {
     std::vector<char> buffer(PATH_MAX);
     for (;;) {
@@ -29,7 +40,15 @@ std::string GetRunningExecutablePath() {
             return {};
         }
         if (static_cast<std::size_t>(n) < buffer.size()) {
-            return std::string(buffer.data(), static_cast<std::size_t>(n));
+            std::string link(buffer.data(), static_cast<std::size_t>(n));
+            // A program file really named "... (deleted)" is still the one running.
+            struct stat named {};
+            struct stat running {};
+            if (::stat(link.c_str(), &named) == 0 && ::stat("/proc/self/exe", &running) == 0 &&
+                named.st_dev == running.st_dev && named.st_ino == running.st_ino) {
+                return link;
+            }
+            return ExecutablePathFromLink(std::move(link));
         }
         buffer.resize(buffer.size() * 2);
     }

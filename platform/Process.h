@@ -12,8 +12,13 @@ namespace platform {
 // another mode receives its whole command line as its only argument (see SpawnProcess).
 std::string RawCommandLine(int argc, const char* const* argv);
 
-// The full path of the running executable.
+// The full path of the running executable. When its file has been replaced or deleted since
+// the process started, the path it had (which now names the replacement, if any).
 std::string GetRunningExecutablePath();
+
+// The path that the kernel's link to a running executable names: link without the
+// " (deleted)" the kernel adds once the file is no longer in its folder.
+std::string ExecutablePathFromLink(std::string link);
 
 // Starts executable with rawLine as its one and only argument vector element, so that the
 // new process's raw command line is exactly rawLine. No shell is involved; the environment

@@ -13,12 +13,16 @@ struct CairoSurfaceDeleter {
 struct CairoDeleter {
     void operator()(cairo_t* cr) const { cairo_destroy(cr); }
 };
+struct CairoRegionDeleter {
+    void operator()(cairo_region_t* region) const { cairo_region_destroy(region); }
+};
 struct FontDescriptionDeleter {
     void operator()(PangoFontDescription* font) const { pango_font_description_free(font); }
 };
 
 using CairoSurfacePtr = std::unique_ptr<cairo_surface_t, CairoSurfaceDeleter>;
 using CairoPtr = std::unique_ptr<cairo_t, CairoDeleter>;
+using CairoRegionPtr = std::unique_ptr<cairo_region_t, CairoRegionDeleter>;
 using FontDescriptionPtr = std::unique_ptr<PangoFontDescription, FontDescriptionDeleter>;
 
 // A rectangle in pixels; a window's client area starts at (0, 0).

@@ -2,24 +2,20 @@
 
 #include <cstdint>
 
-#include "platform/CallbackGuard.h"
 #include "ui/MemDC.h"
 
+using platform::SignalConnection;
+
 CSkinWindow::~CSkinWindow() {
-    if (m_loop != nullptr) {
-        g_main_loop_quit(m_loop);
-    }
-    if (m_window != nullptr) {
-        g_signal_handlers_disconnect_by_data(m_window, this);
-        gtk_widget_destroy(m_window);
-        g_object_unref(m_window);
+    if (m_loop) {
+        g_main_loop_quit(m_loop.get());
     }
 }
 
 void CSkinWindow::CreateSkinWindow(int width, int height, GtkWindow* owner) {
-    m_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    g_object_ref_sink(m_window);  // ours until the destructor, whatever GTK does
-    GtkWindow* window = GTK_WINDOW(m_window);
+    m_window = ui::AdoptWidget(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+    GtkWidget* widget = m_window.get();
+    GtkWindow* window = Window();
     gtk_window_set_decorated(window, FALSE);
     // The size is the skin's, pinned by hints: a non-resizable window would take its
     // children's natural size instead, which an embedded page can make larger.
@@ -29,41 +25,64 @@ void CSkinWindow::CreateSkinWindow(int width, int height, GtkWindow* owner) {
     gtk_window_set_geometry_hints(
         window, nullptr, &size, static_cast<GdkWindowHints>(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
     gtk_window_set_default_size(window, width, height);
-    gtk_widget_set_app_paintable(m_window, TRUE);
+    gtk_widget_set_app_paintable(widget, TRUE);
     if (owner != nullptr) {
         gtk_window_set_transient_for(window, owner);
         gtk_window_set_position(window, GTK_WIN_POS_CENTER_ON_PARENT);
     } else {
         gtk_window_set_position(window, GTK_WIN_POS_CENTER);
     }
-    gtk_widget_add_events(m_window, GDK_BUTTON_PRESS_MASK | GDK_KEY_PRESS_MASK);
+    gtk_widget_add_events(widget, GDK_BUTTON_PRESS_MASK | GDK_KEY_PRESS_MASK);
 
     m_fixed = gtk_fixed_new();
     // The client area has the size of the skin, whatever the children ask for.
     gtk_widget_set_size_request(m_fixed, width, height);
-    gtk_container_add(GTK_CONTAINER(m_window), m_fixed);
+    gtk_container_add(GTK_CONTAINER(widget), m_fixed);
     gtk_widget_show(m_fixed);
 
-    g_signal_connect(m_window, "draw", G_CALLBACK(OnDraw), this);
-    g_signal_connect(m_window, "button-press-event", G_CALLBACK(OnButtonPress), this);
-    g_signal_connect(m_window, "key-press-event", G_CALLBACK(OnKeyPressEvent), this);
-    g_signal_connect(m_window, "delete-event", G_CALLBACK(OnDeleteEvent), this);
-    g_signal_connect(m_window, "configure-event", G_CALLBACK(OnConfigureEvent), this);
-    g_signal_connect(m_window, "map-event", G_CALLBACK(OnMapEvent), this);
+    m_signals.push_back(SignalConnection::Connect<gboolean(GtkWidget*, cairo_t*)>(
+        widget, "draw", FALSE, [this](GtkWidget* w, cairo_t* cr) {
+            Paint(w, cr);
+            return FALSE;  // the child controls draw themselves over it
+        }));
+    m_signals.push_back(SignalConnection::Connect<gboolean(GtkWidget*, GdkEventButton*)>(
+        widget, "button-press-event", FALSE, [this](GtkWidget* w, GdkEventButton* event) {
+            return StartDrag(w, *event) ? TRUE : FALSE;
+        }));
+    m_signals.push_back(SignalConnection::Connect<gboolean(GtkWidget*, GdkEventKey*)>(
+        widget, "key-press-event", FALSE,
+        [this](GtkWidget*, GdkEventKey* event) { return OnKeyPress(*event) ? TRUE : FALSE; }));
+    // The window belongs to the C++ object; only its destructor destroys it.
+    m_signals.push_back(SignalConnection::Connect<gboolean(GtkWidget*, GdkEvent*)>(
+        widget, "delete-event", TRUE, [this](GtkWidget*, GdkEvent*) {
+            OnCloseRequest();
+            return TRUE;
+        }));
+    m_signals.push_back(SignalConnection::Connect<gboolean(GtkWidget*, GdkEventConfigure*)>(
+        widget, "configure-event", FALSE, [this](GtkWidget*, GdkEventConfigure* event) {
+            OnConfigure(event->x, event->y);
+            return FALSE;
+        }));
+    m_signals.push_back(SignalConnection::Connect<gboolean(GtkWidget*, GdkEvent*)>(
+        widget, "map-event", FALSE, [this](GtkWidget*, GdkEvent*) {
+            OnMapped();
+            return FALSE;
+        }));
 }
 
 bool CSkinWindow::IsComposited() const {
-    return gdk_screen_is_composited(gtk_widget_get_screen(m_window)) == TRUE;
+    return gdk_screen_is_composited(gtk_widget_get_screen(m_window.get())) == TRUE;
 }
 
 void CSkinWindow::ApplyTransparency(cairo_surface_t* picture) {
     if (picture == nullptr) {
         return;
     }
+    GtkWidget* widget = m_window.get();
     const bool composited = IsComposited();
     if (composited) {
-        if (GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(m_window))) {
-            gtk_widget_set_visual(m_window, visual);
+        if (GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(widget))) {
+            gtk_widget_set_visual(widget, visual);
         }
     }
     // The pixels to keep: every one with some alpha.
@@ -82,81 +101,44 @@ void CSkinWindow::ApplyTransparency(cairo_surface_t* picture) {
         }
     }
     cairo_surface_mark_dirty(mask.get());
-    cairo_region_t* region = gdk_cairo_region_create_from_surface(mask.get());
+    const ui::CairoRegionPtr region(gdk_cairo_region_create_from_surface(mask.get()));
     // Fully transparent parts never take the pointer, as on a layered window.
-    gtk_widget_input_shape_combine_region(m_window, region);
+    gtk_widget_input_shape_combine_region(widget, region.get());
     if (!composited) {
-        gtk_widget_shape_combine_region(m_window, region);
+        gtk_widget_shape_combine_region(widget, region.get());
     }
-    cairo_region_destroy(region);
 }
 
 int CSkinWindow::RunModalLoop(bool blockOtherWindows) {
     gtk_window_set_modal(Window(), blockOtherWindows ? TRUE : FALSE);
-    gtk_widget_show(m_window);
+    gtk_widget_show(m_window.get());
     gtk_window_present(Window());
-    m_loop = g_main_loop_new(nullptr, FALSE);
-    g_main_loop_run(m_loop);
-    g_main_loop_unref(m_loop);
-    m_loop = nullptr;
-    gtk_widget_hide(m_window);
+    m_loop.reset(g_main_loop_new(nullptr, FALSE));
+    g_main_loop_run(m_loop.get());
+    m_loop.reset();
+    gtk_widget_hide(m_window.get());
     return m_result;
 }
 
 void CSkinWindow::EndDialog(int result) {
     m_result = result;
-    if (m_loop != nullptr) {
-        g_main_loop_quit(m_loop);
+    if (m_loop) {
+        g_main_loop_quit(m_loop.get());
     }
 }
 
-gboolean CSkinWindow::OnDraw(GtkWidget* widget, cairo_t* cr, gpointer self) {
-    return platform::GuardCallback(FALSE, [&]() -> gboolean {
-        const ui::Rect client{0, 0, gtk_widget_get_allocated_width(widget),
-                              gtk_widget_get_allocated_height(widget)};
-        {
-            CMyMemDC memDC(cr, client);
-            static_cast<CSkinWindow*>(self)->PaintBackground(memDC.Get());
-        }
-        return FALSE;  // the child controls draw themselves over it
-    });
+void CSkinWindow::Paint(GtkWidget* widget, cairo_t* cr) {
+    const ui::Rect client{0, 0, gtk_widget_get_allocated_width(widget),
+                          gtk_widget_get_allocated_height(widget)};
+    CMyMemDC memDC(cr, client);
+    PaintBackground(memDC.Get());
 }
 
-gboolean CSkinWindow::OnButtonPress(GtkWidget* widget, GdkEventButton* event, gpointer self) {
-    return platform::GuardCallback(FALSE, [&]() -> gboolean {
-        auto* window = static_cast<CSkinWindow*>(self);
-        if (!window->m_dragAnywhere || event->button != 1 || event->type != GDK_BUTTON_PRESS) {
-            return FALSE;
-        }
-        gtk_window_begin_move_drag(GTK_WINDOW(widget), 1, static_cast<gint>(event->x_root),
-                                   static_cast<gint>(event->y_root), event->time);
-        return TRUE;
-    });
-}
-
-gboolean CSkinWindow::OnKeyPressEvent(GtkWidget*, GdkEventKey* event, gpointer self) {
-    return platform::GuardCallback(FALSE, [&]() -> gboolean {
-        return static_cast<CSkinWindow*>(self)->OnKeyPress(*event) ? TRUE : FALSE;
-    });
-}
-
-gboolean CSkinWindow::OnConfigureEvent(GtkWidget*, GdkEventConfigure* event, gpointer self) {
-    return platform::GuardCallback(FALSE, [&]() -> gboolean {
-        static_cast<CSkinWindow*>(self)->OnConfigure(event->x, event->y);
-        return FALSE;
-    });
-}
-
-gboolean CSkinWindow::OnMapEvent(GtkWidget*, GdkEvent*, gpointer self) {
-    return platform::GuardCallback(FALSE, [&]() -> gboolean {
-        static_cast<CSkinWindow*>(self)->OnMapped();
-        return FALSE;
-    });
-}
-
-gboolean CSkinWindow::OnDeleteEvent(GtkWidget*, GdkEvent*, gpointer self) {
-    return platform::GuardCallback(TRUE, [&]() -> gboolean {
-        static_cast<CSkinWindow*>(self)->OnCloseRequest();
-        return TRUE;  // the window belongs to the C++ object; only its destructor destroys it
-    });
+bool CSkinWindow::StartDrag(GtkWidget* widget, const GdkEventButton& event) {
+    if (!m_dragAnywhere || event.button != 1 || event.type != GDK_BUTTON_PRESS) {
+        return false;
+    }
+    gtk_window_begin_move_drag(GTK_WINDOW(widget), 1, static_cast<gint>(event.x_root),
+                               static_cast<gint>(event.y_root), event.time);
+    return true;
 }

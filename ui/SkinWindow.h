@@ -2,7 +2,12 @@
 
 #include <gtk/gtk.h>
 
+#include <vector>
+
+#include "platform/GLibHandles.h"
+#include "platform/SignalConnection.h"
 #include "ui/CairoHandles.h"
+#include "ui/WidgetPtr.h"
 
 // The base of the program's skinned windows: a caption-less top-level window of fixed size
 // whose look is painted by the class, holding child controls at fixed places, optionally
@@ -13,14 +18,17 @@ public:
     CSkinWindow& operator=(const CSkinWindow&) = delete;
     virtual ~CSkinWindow();
 
-    GtkWindow* Window() const { return GTK_WINDOW(m_window); }
+    GtkWindow* Window() const { return GTK_WINDOW(m_window.get()); }
     // The container that holds the child controls at client coordinates.
     GtkFixed* Container() const { return GTK_FIXED(m_fixed); }
+    // Whether the window has been made.
+    bool IsCreated() const { return m_window != nullptr; }
 
     // Shows the window and runs until EndDialog; returns the result given to EndDialog. With
     // blockOtherWindows the program's other windows take no input meanwhile.
     int RunModalLoop(bool blockOtherWindows = true);
-    // Ends the modal run with result (the window is hidden, not destroyed).
+    // Ends the modal run with result once the main loop is back (the window is hidden, not
+    // destroyed). Safe from any callback of the window or of what it holds.
     void EndDialog(int result);
 
     // Paints what lies beneath the child controls, in client coordinates. Controls take their
@@ -53,16 +61,14 @@ protected:
     void SetDragAnywhere(bool drag) { m_dragAnywhere = drag; }
 
 private:
-    static gboolean OnDraw(GtkWidget* widget, cairo_t* cr, gpointer self);
-    static gboolean OnButtonPress(GtkWidget* widget, GdkEventButton* event, gpointer self);
-    static gboolean OnKeyPressEvent(GtkWidget* widget, GdkEventKey* event, gpointer self);
-    static gboolean OnDeleteEvent(GtkWidget* widget, GdkEvent* event, gpointer self);
-    static gboolean OnConfigureEvent(GtkWidget* widget, GdkEventConfigure* event, gpointer self);
-    static gboolean OnMapEvent(GtkWidget* widget, GdkEvent* event, gpointer self);
+    void Paint(GtkWidget* widget, cairo_t* cr);
+    bool StartDrag(GtkWidget* widget, const GdkEventButton& event);
 
-    GtkWidget* m_window = nullptr;
-    GtkWidget* m_fixed = nullptr;
-    GMainLoop* m_loop = nullptr;
+    // The connections go before the window: nothing reaches this object once it is going.
+    ui::WidgetPtr m_window;
+    GtkWidget* m_fixed = nullptr;  // the window's child
+    std::vector<platform::SignalConnection> m_signals;
+    platform::GMainLoopPtr m_loop;
     int m_result = 0;
     bool m_dragAnywhere = false;
 };

@@ -4,6 +4,9 @@
 
 #include <string>
 
+#include "platform/MainLoop.h"
+#include "ui/WidgetPtr.h"
+
 // A tooltip that appears after the pointer has rested on its control for two seconds, stays
 // for twenty and goes when the pointer leaves or presses. GTK's own tooltips have a fixed,
 // shorter delay.
@@ -15,7 +18,7 @@ public:
     CToolTip() = default;
     CToolTip(const CToolTip&) = delete;
     CToolTip& operator=(const CToolTip&) = delete;
-    ~CToolTip();
+    ~CToolTip() = default;
 
     void SetText(const std::string& text);
     const std::string& Text() const { return m_text; }
@@ -27,21 +30,18 @@ public:
     // The pointer left or pressed: the tip goes and the delay stops.
     void Hide();
 
-    bool IsShowing() const { return m_window != nullptr && gtk_widget_get_visible(m_window); }
+    bool IsShowing() const { return m_window && gtk_widget_get_visible(m_window.get()); }
 
 private:
-    static gboolean OnShowTimer(gpointer self);
-    static gboolean OnHideTimer(gpointer self);
     void Show();
-    void StopTimer(guint& id);
 
     std::string m_text;
     bool m_active = false;
     bool m_expired = false;  // shown and timed out; the pointer must leave first
     int m_x = 0;
     int m_y = 0;
-    guint m_showTimer = 0;
-    guint m_hideTimer = 0;
-    GtkWidget* m_window = nullptr;
-    GtkWidget* m_label = nullptr;
+    ui::WidgetPtr m_window;
+    GtkWidget* m_label = nullptr;  // the window's child
+    platform::SourceId m_showTimer;
+    platform::SourceId m_hideTimer;
 };

@@ -6,9 +6,13 @@
 #include <memory>
 #include <string>
 
+#include <vector>
+
+#include "platform/SignalConnection.h"
 #include "ui/CairoHandles.h"
 #include "ui/PngImage.h"
 #include "ui/ToolTip.h"
+#include "ui/WidgetPtr.h"
 
 class CSkinWindow;
 
@@ -24,7 +28,7 @@ public:
     explicit CTouchButton(int id) : m_id(id) {}
     CTouchButton(const CTouchButton&) = delete;
     CTouchButton& operator=(const CTouchButton&) = delete;
-    ~CTouchButton();
+    ~CTouchButton() = default;
 
     // Puts the button on parent at rect and shows it.
     void Create(CSkinWindow& parent, const ui::Rect& rect);
@@ -40,23 +44,24 @@ public:
     void SetClickHandler(std::function<void(int id)> handler) { m_onClick = std::move(handler); }
 
     int Id() const { return m_id; }
-    GtkWidget* Widget() const { return m_widget; }
+    GtkWidget* Widget() const { return m_widget.get(); }
 
 private:
-    static gboolean OnDraw(GtkWidget* widget, cairo_t* cr, gpointer self);
-    static gboolean OnEnter(GtkWidget* widget, GdkEventCrossing* event, gpointer self);
-    static gboolean OnLeave(GtkWidget* widget, GdkEventCrossing* event, gpointer self);
-    static gboolean OnMotion(GtkWidget* widget, GdkEventMotion* event, gpointer self);
-    static gboolean OnPress(GtkWidget* widget, GdkEventButton* event, gpointer self);
-    static gboolean OnRelease(GtkWidget* widget, GdkEventButton* event, gpointer self);
+    void Draw(cairo_t* cr);
+    void OnEnter(const GdkEventCrossing& event);
+    void OnLeave();
+    void OnMotion(const GdkEventMotion& event);
+    void OnPress(const GdkEventButton& event);
+    void OnRelease(const GdkEventButton& event);
 
     void BuildPictures();
     ui::CairoSurfacePtr ComposePicture(cairo_surface_t* image) const;
     State CurrentState() const;
 
     int m_id;
-    CSkinWindow* m_parent = nullptr;
-    GtkWidget* m_widget = nullptr;
+    CSkinWindow* m_parent = nullptr;  // the window the button is drawn on, not owned
+    ui::WidgetPtr m_widget;
+    std::vector<platform::SignalConnection> m_signals;  // declared after the widget: go first
     std::function<void(int)> m_onClick;
 
     std::unique_ptr<CGdiPlusBitmapResource> m_normalImage;

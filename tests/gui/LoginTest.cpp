@@ -5,6 +5,7 @@
 #include <regex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "gui/rig/GuiSession.h"
 #include "support/TestSupport.h"
@@ -42,10 +43,13 @@ struct Login {
     WindowId popup = 0;
 };
 
-// Starts the program as the desktop entry does, and finds the splash and its popup.
-Login StartLauncher(GuiSession& session, const std::string& site) {
+// Starts the program as the desktop entry does (or another program showing the login), and
+// finds the splash and its popup.
+Login StartLauncher(GuiSession& session, const std::string& site,
+                    const std::string& program = ORVENNA_EXE,
+                    const std::vector<std::string>& arguments = {"1"}) {
     Login login;
-    login.program = &session.Launch(ORVENNA_EXE, {"1"}, {{"ORVENNA_PUBLISHER", site}});
+    login.program = &session.Launch(program, arguments, {{"ORVENNA_PUBLISHER", site}});
     EXPECT_TRUE(WaitUntil(
         [&] {
             for (WindowId w : session.FindWindows({.name = kTitle, .viewableOnly = true})) {
@@ -247,6 +251,38 @@ TEST(LoginTest, ThePopupsButtonsMinimiseAndAsk) {
     EXPECT_TRUE(WaitUntil([&] { return session.WmState(login.splash) == 3; }, 10s));
     EXPECT_TRUE(WaitUntil([&] { return !session.IsViewable(login.popup); }, 10s));
     EXPECT_TRUE(login.program->IsRunning());
+}
+
+// The launcher keeps the splash object until its own initialisation ends: the login's windows
+// must be gone from the screen as soon as the splash's run has ended, whichever way it ended.
+TEST(LoginTest, TheLoginWindowsGoWhenTheSplashsRunEnds) {
+    GuiSession session;
+    const std::string site = StartSite(session);
+    Login login = StartLauncher(session, site, LOGIN_PROBE, {});
+    ASSERT_NE(login.splash, 0u);
+    SignIn(session, login, "orvenna");
+    ASSERT_TRUE(login.program->WaitForLine(std::regex("^ended 0 http://.*play_gamecode"), 60s))
+        << login.program->Stderr();
+    EXPECT_TRUE(WaitUntil([&] {
+        return !session.IsViewable(login.popup) && !session.IsViewable(login.splash);
+    })) << "the signed-in page would float over the launcher window";
+    EXPECT_TRUE(login.program->IsRunning()) << "the splash object is still alive";
+
+    // Quitting from the close question returns from the run as well (nothing ends the process
+    // behind the windows' backs).
+    Login second = StartLauncher(session, site, LOGIN_PROBE, {});
+    ASSERT_NE(second.splash, 0u);
+    ASSERT_TRUE(WaitForPageShown(*second.program));
+    ASSERT_TRUE(session.ActivateWindow(second.splash));
+    session.Key("alt+F4");
+    const auto question = session.FindWindow({.name = "^关闭提示$", .viewableOnly = true});
+    ASSERT_TRUE(question);
+    const Rect box = *session.Geometry(*question);
+    session.Click({box.x + 32 + 39, box.y + 96 + 12});  // OK
+    ASSERT_TRUE(second.program->WaitForLine(std::regex("^ended 2 $"), 30s))
+        << second.program->Stderr();
+    EXPECT_TRUE(WaitUntil(
+        [&] { return !session.IsViewable(second.popup) && !session.IsViewable(second.splash); }));
 }
 
 }  // namespace

@@ -72,17 +72,15 @@ std::string TrashInfoPath(const std::string& dataHome, const std::string& name) 
     return match[1];
 }
 
-TEST(UninstallModeTest, OkRemovesTheInstallationThroughTheTemporaryCopy) {
-    GuiSession session;
-    const Installation installation = Install(session);
-    Program* asker = nullptr;
-    const Rect box = AskToUninstall(session, installation, asker);
-    ASSERT_EQ(box.width, 229);
+// Answers the question with OK and waits for the temporary copy to do its work and end.
+void ExpectUninstalledAfterOk(GuiSession& session, const Installation& installation, Program& asker,
+                              const Rect& box) {
     session.Click({box.x + 32 + 39, box.y + 96 + 12});
-    EXPECT_EQ(asker->WaitExit(), 0);
+    EXPECT_EQ(asker.WaitExit(), 0);
 
     // The copy in the cache folder does the work and ends by itself.
-    ASSERT_TRUE(WaitUntil([&] { return !fs::exists(installation.program); }, 30s));
+    ASSERT_TRUE(WaitUntil([&] { return !fs::exists(installation.program); }, 30s))
+        << asker.Stderr();
     ASSERT_TRUE(WaitUntil(
         [&] {
             for (const auto& process : session.Processes()) {
@@ -114,6 +112,30 @@ TEST(UninstallModeTest, OkRemovesTheInstallationThroughTheTemporaryCopy) {
     EXPECT_FALSE(fs::exists(installation.dataHome + "/applications/Valdoro"));
     EXPECT_TRUE(fs::is_directory(installation.dataHome + "/plexo/qv"))
         << "the program folder stays";
+}
+
+TEST(UninstallModeTest, OkRemovesTheInstallationThroughTheTemporaryCopy) {
+    GuiSession session;
+    const Installation installation = Install(session);
+    Program* asker = nullptr;
+    const Rect box = AskToUninstall(session, installation, asker);
+    ASSERT_EQ(box.width, 229);
+    ExpectUninstalledAfterOk(session, installation, *asker, box);
+}
+
+// A newer build replaces the installed file while the question waits (as a newer program's
+// first start or the update hand-off does): the running program's file is then gone from its
+// folder, and the uninstall must still find the program by its path.
+TEST(UninstallModeTest, OkStillWorksAfterTheProgramFileWasReplaced) {
+    GuiSession session;
+    const Installation installation = Install(session);
+    Program* asker = nullptr;
+    const Rect box = AskToUninstall(session, installation, asker);
+    ASSERT_EQ(box.width, 229);
+    const std::string replacement = installation.program + ".new";
+    fs::copy_file(ORVENNA_EXE, replacement);
+    fs::rename(replacement, installation.program);
+    ExpectUninstalledAfterOk(session, installation, *asker, box);
 }
 
 TEST(UninstallModeTest, CancelChangesNothingAndStartsNothing) {

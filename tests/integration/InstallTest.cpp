@@ -15,18 +15,16 @@
 #include <string>
 #include <vector>
 
-#include "app/DesktopEntry.h"
+#include "app/AppPaths.h"
 #include "app/FileVersion.h"
 #include "app/Settings.h"
-#include "app/UserFolders.h"
-#include "login/FirstRunSetup.h"
 #include "platform/FileSystem.h"
 #include "platform/Resources.h"
 #include "platform/XdgFolders.h"
+#include "setup/DesktopEntry.h"
+#include "setup/FirstRunSetup.h"
 #include "support/TestSupport.h"
 
-using testing_support::DataHome;
-using testing_support::HomeFolder;
 using testing_support::ReadFile;
 using testing_support::RunCommand;
 using testing_support::ShellQuote;
@@ -90,7 +88,13 @@ void ExpectValidEntry(const std::string& path) {
 
 class InstallTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_EQ(::mkdir((HomeFolder() + "/Desktop").c_str(), 0755), 0); }
+    void SetUp() override { ASSERT_EQ(::mkdir((m_home / "Desktop").c_str(), 0755), 0); }
+
+    // The first-run setup in this test's home, as if running were the running program.
+    void RunSetup(const std::string& running) const {
+        RunFirstRunSetup(
+            MakeAppPaths({m_dataHome, m_home / ".cache", m_home / "Desktop"}, running));
+    }
 
     // A program file named "orvenna" in a folder of its own outside the home, as if
     // downloaded: the build itself (empty version), a copy stamped with another version, or
@@ -112,19 +116,20 @@ protected:
         return path;
     }
 
-    static std::string Installed() { return GetUserDataFolder() + "orvenna"; }
-    static std::string DesktopEntry() {
-        return HomeFolder() + "/Desktop/" + GetDesktopShortcutName();
+    std::string Installed() const { return m_paths.installedExecutable; }
+    std::string DesktopEntry() const { return m_home / "Desktop/" + GetDesktopShortcutName(); }
+    std::string PlayEntry() const { return m_paths.menuGameFolder + "/" + GetPlayShortcutName(); }
+    std::string UninstallEntry() const {
+        return m_paths.menuGameFolder + "/" + GetUninstallShortcutName();
     }
-    static std::string PlayEntry() { return GetMenuGameFolder() + "/" + GetPlayShortcutName(); }
-    static std::string UninstallEntry() {
-        return GetMenuGameFolder() + "/" + GetUninstallShortcutName();
+    std::string ReadStart() const {
+        return Settings(m_paths.settingsFile).ReadSetting("Setting", "start", "-1");
     }
 
     // The entry exactly as the program writes it for the installed executable, executable
     // and accepted by desktop-file-validate.
-    static void ExpectProgramEntry(const std::string& path, const std::string& arguments,
-                                   bool uninstallIcon) {
+    void ExpectProgramEntry(const std::string& path, const std::string& arguments,
+                            bool uninstallIcon) const {
         SCOPED_TRACE(path);
         ASSERT_TRUE(platform::IsRegularFile(path));
         std::string name = platform::FileNameOf(path);
@@ -135,31 +140,36 @@ protected:
         ExpectValidEntry(path);
     }
 
+    TempDir m_home;
+    const std::string m_dataHome = m_home / ".local/share";
+    // The installation's paths: every program file here is called "orvenna".
+    const AppPaths m_paths =
+        MakeAppPaths({m_dataHome, m_home / ".cache", m_home / "Desktop"}, "/any/orvenna");
     TempDir m_downloads;
 };
 
 TEST_F(InstallTest, ACleanHomeGetsTheWholeInstallation) {
-    ASSERT_FALSE(platform::PathExists(DataHome())) << "the data folder starts missing";
+    ASSERT_FALSE(platform::PathExists(m_dataHome)) << "the data folder starts missing";
     const std::string running = Program("", "download");
-    RunFirstRunSetupFor(running);
+    RunSetup(running);
 
-    ASSERT_TRUE(platform::IsDirectory(GetUserDataFolder()));
-    ASSERT_TRUE(platform::IsDirectory(GetResourceFolder()));
+    ASSERT_TRUE(platform::IsDirectory(m_paths.userDataFolder));
+    ASSERT_TRUE(platform::IsDirectory(m_paths.resourceFolder));
     struct stat appData {};
-    ASSERT_EQ(::stat(DataHome().c_str(), &appData), 0);
+    ASSERT_EQ(::stat(m_dataHome.c_str(), &appData), 0);
     EXPECT_EQ(appData.st_mode & 0777, 0700u) << "a data folder we make is private";
 
     // the defaults, as unzip reads them from the packaged archive, then start=1001
     const std::string packagedSettings = Packaged("systemset.ini");
     EXPECT_EQ(packagedSettings.size(), 137u);
-    EXPECT_EQ(ReadFile(GetSettingsFilePath()), packagedSettings + "start=1001\r\n");
-    EXPECT_EQ(ReadSetting("Setting", "start", "-1"), "1001");
+    EXPECT_EQ(ReadFile(m_paths.settingsFile), packagedSettings + "start=1001\r\n");
+    EXPECT_EQ(ReadStart(), "1001");
     TempDir unzipped;
     ASSERT_EQ(RunCommand("unzip -q " + ShellQuote(DATA_ZIP) + " -d " + ShellQuote(unzipped.Path()))
                   .exitCode,
               0);
-    EXPECT_EQ(Md5(GetResourceFolder() + "/uninstall.ico"), Md5(unzipped / "uninstall.ico"));
-    EXPECT_EQ(RunCommand("head -c 137 " + ShellQuote(GetSettingsFilePath()) + " | md5sum")
+    EXPECT_EQ(Md5(m_paths.resourceFolder + "/uninstall.ico"), Md5(unzipped / "uninstall.ico"));
+    EXPECT_EQ(RunCommand("head -c 137 " + ShellQuote(m_paths.settingsFile) + " | md5sum")
                   .output.substr(0, 32),
               Md5(unzipped / "systemset.ini"));
 
@@ -167,24 +177,25 @@ TEST_F(InstallTest, ACleanHomeGetsTheWholeInstallation) {
     std::vector<std::string> expectedRes = {"systemset.ini", "uninstall.ico"};
     if (const auto icon = platform::LoadResourceBytes("ICON", 273)) {
         expectedRes.insert(expectedRes.begin(), "orvenna.png");
-        const std::string png = GetResourceFolder() + "/orvenna.png";
+        const std::string png = m_paths.resourceFolder + "/orvenna.png";
         EXPECT_EQ(ReadFile(png),
                   std::string(reinterpret_cast<const char*>(icon->Data()), icon->Size()));
         EXPECT_NE(RunCommand("identify " + ShellQuote(png)).output.find(" PNG "),
                   std::string::npos);
     } else {
-        EXPECT_FALSE(platform::PathExists(GetResourceFolder() + "/orvenna.png"));
+        EXPECT_FALSE(platform::PathExists(m_paths.resourceFolder + "/orvenna.png"));
     }
     // nothing else: no data.zip, no temporary files left behind
-    auto names = *platform::ListFolder(GetResourceFolder());
+    auto names = *platform::ListFolder(m_paths.resourceFolder);
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, expectedRes);
 
     ExpectProgramEntry(DesktopEntry(), "1", false);
     ExpectProgramEntry(PlayEntry(), "1", false);
     ExpectProgramEntry(UninstallEntry(), "-u", true);
-    EXPECT_EQ(platform::ListFolder(GetMenuGameFolder())->size(), 2u);
-    EXPECT_EQ(*platform::ListFolder(GetMenuPublisherFolder()), std::vector<std::string>{"Orvenna"});
+    EXPECT_EQ(platform::ListFolder(m_paths.menuGameFolder)->size(), 2u);
+    EXPECT_EQ(*platform::ListFolder(m_paths.menuPublisherFolder),
+              std::vector<std::string>{"Orvenna"});
 
     // the installed copy: the running program's bytes, executable, with its version
     EXPECT_EQ(ReadFile(Installed()), ReadFile(running));
@@ -193,21 +204,21 @@ TEST_F(InstallTest, ACleanHomeGetsTheWholeInstallation) {
 }
 
 TEST_F(InstallTest, ASecondStartFromTheInstalledCopyRewritesOnlyTheMenuEntries) {
-    RunFirstRunSetupFor(Program("", "download"));
+    RunSetup(Program("", "download"));
     // Plant an old time everywhere: extraction would set the archive's times and every other
     // write the current one, so a file keeps the planted time only when nothing wrote it.
-    for (const auto& [path, state] : StatesBelow(GetUserDataFolder())) {
+    for (const auto& [path, state] : StatesBelow(m_paths.userDataFolder)) {
         PlantOldTime(path);
     }
     for (const std::string& entry : {DesktopEntry(), PlayEntry(), UninstallEntry()}) {
         PlantOldTime(entry);
     }
-    const auto before = StatesBelow(GetUserDataFolder());
+    const auto before = StatesBelow(m_paths.userDataFolder);
     const auto desktopBefore = StateOf(DesktopEntry());
 
-    RunFirstRunSetupFor(Installed());
+    RunSetup(Installed());
 
-    EXPECT_EQ(StatesBelow(GetUserDataFolder()), before)
+    EXPECT_EQ(StatesBelow(m_paths.userDataFolder), before)
         << "no file of the program folder (res, settings, icons, executable) changed";
     EXPECT_EQ(StateOf(DesktopEntry()), desktopBefore);
     for (const std::string& entry : {PlayEntry(), UninstallEntry()}) {
@@ -236,7 +247,7 @@ TEST_F(InstallTest, OnlyAMissingVersionlessOrOlderInstalledCopyIsReplaced) {
         {"1.0.0.9", "1.0.0.9", false},  // the same version from elsewhere
         {"1.0.0.9", "none", false},     // a program without a version, e.g. /bin/true
     };
-    ASSERT_TRUE(platform::MakeFolderWithParents(GetUserDataFolder(), 0700));
+    ASSERT_TRUE(platform::MakeFolderWithParents(m_paths.userDataFolder, 0700));
     int row = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("installed ") + c.installed + ", running " + c.running);
@@ -250,7 +261,7 @@ TEST_F(InstallTest, OnlyAMissingVersionlessOrOlderInstalledCopyIsReplaced) {
         }
         const auto before = StateOf(Installed());
 
-        RunFirstRunSetupFor(running);
+        RunSetup(running);
 
         if (c.replaced) {
             EXPECT_NE(StateOf(Installed()), before) << "a new file took its place";
@@ -266,10 +277,10 @@ TEST_F(InstallTest, OnlyAMissingVersionlessOrOlderInstalledCopyIsReplaced) {
 }
 
 TEST_F(InstallTest, DefaultFilesAreUnpackedAgainUnlessTheSettingsSayStart1001) {
-    RunFirstRunSetupFor(Program("", "download"));
+    RunSetup(Program("", "download"));
     const std::string packagedSettings = Packaged("systemset.ini");
     const std::string packagedIcon = Packaged("uninstall.ico");
-    const std::string res = GetResourceFolder();
+    const std::string res = m_paths.resourceFolder;
     const struct {
         const char* name;
         std::optional<std::string> settings;  // nothing: the file is deleted
@@ -289,31 +300,31 @@ TEST_F(InstallTest, DefaultFilesAreUnpackedAgainUnlessTheSettingsSayStart1001) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.settings) {
-            WriteFile(GetSettingsFilePath(), *c.settings);
+            WriteFile(m_paths.settingsFile, *c.settings);
         } else {
-            ASSERT_TRUE(platform::DeleteFile(GetSettingsFilePath()));
+            ASSERT_TRUE(platform::DeleteFile(m_paths.settingsFile));
         }
         WriteFile(res + "/uninstall.ico", "damaged");
         WriteFile(res + "/data.zip", "stray");
 
-        RunFirstRunSetupFor(Installed());
+        RunSetup(Installed());
 
-        EXPECT_EQ(ReadFile(GetSettingsFilePath()), c.settingsAfter);
+        EXPECT_EQ(ReadFile(m_paths.settingsFile), c.settingsAfter);
         EXPECT_EQ(ReadFile(res + "/uninstall.ico"), c.unpacked ? packagedIcon : "damaged");
         EXPECT_EQ(platform::PathExists(res + "/data.zip"), !c.unpacked);
     }
 }
 
 TEST_F(InstallTest, AStrayArchiveInAFreshResourceFolderIsDeleted) {
-    ASSERT_TRUE(platform::MakeFolderWithParents(GetResourceFolder(), 0700));
-    WriteFile(GetResourceFolder() + "/data.zip", ReadFile(DATA_ZIP));
-    RunFirstRunSetupFor(Program("", "download"));
-    EXPECT_FALSE(platform::PathExists(GetResourceFolder() + "/data.zip"));
-    EXPECT_EQ(ReadFile(GetResourceFolder() + "/uninstall.ico"), Packaged("uninstall.ico"));
+    ASSERT_TRUE(platform::MakeFolderWithParents(m_paths.resourceFolder, 0700));
+    WriteFile(m_paths.resourceFolder + "/data.zip", ReadFile(DATA_ZIP));
+    RunSetup(Program("", "download"));
+    EXPECT_FALSE(platform::PathExists(m_paths.resourceFolder + "/data.zip"));
+    EXPECT_EQ(ReadFile(m_paths.resourceFolder + "/uninstall.ico"), Packaged("uninstall.ico"));
 }
 
 TEST_F(InstallTest, TheUsersDesktopEntryStaysAndMenuEntriesAreRewritten) {
-    RunFirstRunSetupFor(Program("", "download"));
+    RunSetup(Program("", "download"));
 
     const std::string edited = "[Desktop Entry]\nType=Application\nName=My game\nExec=true\n";
     WriteFile(DesktopEntry(), edited);
@@ -322,7 +333,7 @@ TEST_F(InstallTest, TheUsersDesktopEntryStaysAndMenuEntriesAreRewritten) {
     ASSERT_EQ(::chmod(PlayEntry().c_str(), 0644), 0);
     ASSERT_TRUE(platform::DeleteFile(UninstallEntry()));
 
-    RunFirstRunSetupFor(Installed());
+    RunSetup(Installed());
     EXPECT_EQ(ReadFile(DesktopEntry()), edited) << "an existing desktop entry is the user's";
     EXPECT_FALSE(IsExecutable(DesktopEntry()));
     ExpectProgramEntry(PlayEntry(), "1", false);  // executable again
@@ -330,18 +341,32 @@ TEST_F(InstallTest, TheUsersDesktopEntryStaysAndMenuEntriesAreRewritten) {
 
     ASSERT_TRUE(platform::DeleteFile(DesktopEntry()));
     ASSERT_TRUE(platform::DeleteFile(PlayEntry()));
-    RunFirstRunSetupFor(Installed());
+    RunSetup(Installed());
     ExpectProgramEntry(DesktopEntry(), "1", false);
     ExpectProgramEntry(PlayEntry(), "1", false);
 }
 
 TEST_F(InstallTest, WithoutADesktopFolderNoneIsMade) {
-    ASSERT_EQ(::rmdir((HomeFolder() + "/Desktop").c_str()), 0);
-    RunFirstRunSetupFor(Program("", "download"));
-    EXPECT_FALSE(platform::PathExists(HomeFolder() + "/Desktop"));
+    ASSERT_EQ(::rmdir((m_home / "Desktop").c_str()), 0);
+    RunSetup(Program("", "download"));
+    EXPECT_FALSE(platform::PathExists(m_home / "Desktop"));
     ExpectProgramEntry(PlayEntry(), "1", false);
     ExpectProgramEntry(UninstallEntry(), "-u", true);
     EXPECT_TRUE(IsExecutable(Installed()));
+}
+
+// A backslash is an ordinary character of a Linux folder name; only names inside the archive
+// take it as a separator.
+TEST_F(InstallTest, ABackslashInTheDataFolderIsAnOrdinaryCharacter) {
+    const std::string dataHome = m_home / "da\\ta";
+    const AppPaths paths =
+        MakeAppPaths({dataHome, m_home / ".cache", m_home / "Desktop"}, "/any/orvenna");
+    RunFirstRunSetup(
+        MakeAppPaths({dataHome, m_home / ".cache", m_home / "Desktop"}, Program("", "download")));
+    EXPECT_EQ(ReadFile(paths.resourceFolder + "/uninstall.ico"), Packaged("uninstall.ico"));
+    EXPECT_EQ(ReadFile(paths.settingsFile), Packaged("systemset.ini") + "start=1001\r\n");
+    EXPECT_FALSE(platform::PathExists(m_home / "da")) << "nothing went to a folder \"da\"";
+    EXPECT_TRUE(IsExecutable(paths.installedExecutable));
 }
 
 // Starts an entry the way desktops do, through GIO's desktop-entry launcher, and returns the

@@ -11,14 +11,14 @@
 #include <regex>
 #include <string>
 
-#include "app/DesktopEntry.h"
-#include "app/RecycleBin.h"
-#include "app/Uninstall.h"
-#include "app/UserFolders.h"
-#include "login/FirstRunSetup.h"
+#include "app/AppPaths.h"
 #include "platform/DebugOutput.h"
 #include "platform/FileSystem.h"
 #include "platform/GLibHandles.h"
+#include "setup/DesktopEntry.h"
+#include "setup/FirstRunSetup.h"
+#include "setup/RecycleBin.h"
+#include "setup/Uninstall.h"
 #include "support/TestSupport.h"
 
 using testing_support::DataHome;
@@ -97,44 +97,54 @@ protected:
         ASSERT_EQ(::mkdir((HomeFolder() + "/Desktop").c_str(), 0755), 0);
         const std::string running = m_downloads / "orvenna";
         ASSERT_TRUE(platform::CopyFileReplacing(ORVENNA_EXE, running));
-        RunFirstRunSetupFor(running);
+        RunFirstRunSetup(PathsFor(DataHome(), running));
         ASSERT_TRUE(platform::IsRegularFile(Installed()));
         ASSERT_TRUE(platform::IsRegularFile(DesktopEntry()));
         ASSERT_TRUE(platform::IsRegularFile(PlayEntry()));
         ASSERT_TRUE(platform::IsRegularFile(UninstallEntry()));
     }
 
-    static std::string Installed() { return GetUserDataFolder() + "orvenna"; }
-    static std::string DesktopEntry() {
-        return HomeFolder() + "/Desktop/" + GetDesktopShortcutName();
+    // The paths of an installation in this process's home (the Trash is the home's), with
+    // the data folder spelled as dataHome.
+    static AppPaths PathsFor(const std::string& dataHome, const std::string& running) {
+        return MakeAppPaths({dataHome, HomeFolder() + "/.cache", HomeFolder() + "/Desktop"},
+                            running);
     }
-    static std::string PlayEntry() { return GetMenuGameFolder() + "/" + GetPlayShortcutName(); }
-    static std::string UninstallEntry() {
-        return GetMenuGameFolder() + "/" + GetUninstallShortcutName();
+    // The uninstall proper started with rawLine in this home.
+    void Uninstall(const std::string& rawLine) const { RunUninstallProper(m_paths, rawLine); }
+
+    std::string Installed() const { return m_paths.installedExecutable; }
+    std::string DesktopEntry() const {
+        return m_paths.desktopFolder + "/" + GetDesktopShortcutName();
+    }
+    std::string PlayEntry() const { return m_paths.menuGameFolder + "/" + GetPlayShortcutName(); }
+    std::string UninstallEntry() const {
+        return m_paths.menuGameFolder + "/" + GetUninstallShortcutName();
     }
 
     TempDir m_downloads;
+    const AppPaths m_paths = PathsFor(DataHome(), "/any/orvenna");
 };
 
 TEST_F(UninstallTest, RemovesTheInstallationAndLeavesEverythingElse) {
     // what the uninstall must leave: a temporary build in the cache, an entry the user renamed
-    ASSERT_TRUE(platform::MakeFolder(GetCacheFolder()));
-    const std::string cached = GetCacheFolder() + "/pxqvtmpu.exe";
+    ASSERT_TRUE(platform::MakeFolder(m_paths.cacheFolder));
+    const std::string cached = m_paths.cacheFolder + "/pxqvtmpu.exe";
     ASSERT_TRUE(platform::CopyFileReplacing(ORVENNA_EXE, cached));
     const std::string renamed = HomeFolder() + "/Desktop/Orvenna (mine).desktop";
     ASSERT_TRUE(platform::CopyFileReplacing(DesktopEntry(), renamed));
-    WriteFile(GetUpdateLogPath(), "log");
-    const auto cacheBefore = StatesBelow(GetCacheFolder());
-    const std::string settings = ReadFile(GetSettingsFilePath());
+    WriteFile(m_paths.updateLog, "log");
+    const auto cacheBefore = StatesBelow(m_paths.cacheFolder);
+    const std::string settings = ReadFile(m_paths.settingsFile);
 
-    RunUninstallProper("-u " + Installed());
+    Uninstall("-u " + Installed());
 
     ExpectTrashed(DesktopEntry());
     ExpectTrashed(PlayEntry());
     ExpectTrashed(UninstallEntry());
-    ExpectTrashed(GetResourceFolder());
-    ExpectTrashed(GetMenuGameFolder());
-    ExpectTrashed(GetMenuPublisherFolder());
+    ExpectTrashed(m_paths.resourceFolder);
+    ExpectTrashed(m_paths.menuGameFolder);
+    ExpectTrashed(m_paths.menuPublisherFolder);
     // the settings, the log and the icons can be restored with the folder
     EXPECT_EQ(ReadFile(TrashFiles() + "/res/systemset.ini"), settings);
     EXPECT_EQ(ReadFile(TrashFiles() + "/res/update.log"), "log");
@@ -147,35 +157,56 @@ TEST_F(UninstallTest, RemovesTheInstallationAndLeavesEverythingElse) {
     }
     EXPECT_FALSE(ReadTrashInfo("orvenna"));
 
-    EXPECT_TRUE(platform::IsDirectory(GetUserDataFolder())) << "the program folder stays";
+    EXPECT_TRUE(platform::IsDirectory(m_paths.userDataFolder)) << "the program folder stays";
     EXPECT_TRUE(platform::IsDirectory(DataHome() + "/plexo"));
     EXPECT_TRUE(platform::IsDirectory(DataHome() + "/applications"));
-    EXPECT_EQ(StatesBelow(GetCacheFolder()), cacheBefore);
+    EXPECT_EQ(StatesBelow(m_paths.cacheFolder), cacheBefore);
     EXPECT_TRUE(platform::IsRegularFile(renamed)) << "renamed entries are not looked for";
 }
 
+// The executable's path is the kernel's, resolved; the user data folder may be reached through
+// a linked data folder or be spelled with a doubled "/".
+TEST_F(UninstallTest, AUserDataFolderSpelledAnotherWayIsStillTheInstallation) {
+    const std::string linked = HomeFolder() + "/linked-data";
+    ASSERT_EQ(::symlink(DataHome().c_str(), linked.c_str()), 0);
+    const std::string resolved = std::filesystem::canonical(Installed()).string();
+    for (const std::string& dataHome : {linked, HomeFolder() + "//" + ".local/share"}) {
+        SCOPED_TRACE(dataHome);
+        const AppPaths paths = PathsFor(dataHome, "/any/orvenna");
+        RunFirstRunSetup(PathsFor(dataHome, m_downloads / "orvenna"));
+        ASSERT_TRUE(platform::IsRegularFile(Installed()));
+
+        RunUninstallProper(paths, "-u " + resolved);
+
+        EXPECT_FALSE(platform::PathExists(Installed())) << "the executable is deleted";
+        EXPECT_FALSE(platform::PathExists(m_paths.resourceFolder));
+        EXPECT_FALSE(platform::PathExists(PlayEntry()));
+        EXPECT_FALSE(platform::PathExists(DesktopEntry()));
+    }
+}
+
 TEST_F(UninstallTest, AMenuFolderWithForeignEntriesStays) {
-    const std::string foreign = GetMenuPublisherFolder() + "/Another game.desktop";
+    const std::string foreign = m_paths.menuPublisherFolder + "/Another game.desktop";
     WriteFile(foreign, "[Desktop Entry]\nType=Application\nName=Another\nExec=true\n");
 
-    RunUninstallProper("-u " + Installed());
+    Uninstall("-u " + Installed());
 
-    ExpectTrashed(GetMenuGameFolder());
-    EXPECT_EQ(*platform::ListFolder(GetMenuPublisherFolder()),
+    ExpectTrashed(m_paths.menuGameFolder);
+    EXPECT_EQ(*platform::ListFolder(m_paths.menuPublisherFolder),
               std::vector<std::string>{"Another game.desktop"});
-    EXPECT_FALSE(ReadTrashInfo(platform::FileNameOf(GetMenuPublisherFolder())));
+    EXPECT_FALSE(ReadTrashInfo(platform::FileNameOf(m_paths.menuPublisherFolder)));
 }
 
 TEST_F(UninstallTest, AGameMenuFolderWithForeignFilesStaysAndSoDoesItsParent) {
-    const std::string foreign = GetMenuGameFolder() + "/notes.txt";
+    const std::string foreign = m_paths.menuGameFolder + "/notes.txt";
     WriteFile(foreign, "mine");
 
-    RunUninstallProper("-u " + Installed());
+    Uninstall("-u " + Installed());
 
     ExpectTrashed(PlayEntry());
     ExpectTrashed(UninstallEntry());
     EXPECT_EQ(ReadFile(foreign), "mine");
-    EXPECT_TRUE(platform::IsDirectory(GetMenuPublisherFolder()));
+    EXPECT_TRUE(platform::IsDirectory(m_paths.menuPublisherFolder));
 }
 
 TEST_F(UninstallTest, ACraftedPathRemovesNothingAtAll) {
@@ -183,18 +214,22 @@ TEST_F(UninstallTest, ACraftedPathRemovesNothingAtAll) {
     WriteFile(important, "keep me");
     ASSERT_EQ(::mkdir((HomeFolder() + "/important-folder").c_str(), 0755), 0);
     WriteFile(HomeFolder() + "/important-folder/res", "not ours");
+    WriteFile(HomeFolder() + "/important-folder/orvenna", "not ours either");
+    // A link inside the program folder that leads out of it.
+    ASSERT_EQ(::symlink((HomeFolder() + "/important-folder").c_str(),
+                        (m_paths.userDataFolder + "out").c_str()),
+              0);
     const auto before = StatesBelow(HomeFolder());
 
     const std::string lines[] = {
         "-u " + important,
         "-u " + HomeFolder() + "/important-folder/orvenna",  // a res folder beside it
-        "-u " + GetResourceFolder() + "/systemset.ini",
+        "-u " + m_paths.resourceFolder + "/systemset.ini",
         "-u " + DataHome() + "/plexo/orvenna",
-        "-u " + GetUserDataFolder(),
-        "-u " + GetUserDataFolder() + ".",
-        "-u " + GetUserDataFolder() + "..",
-        "-u " + GetUserDataFolder() + "../qv/orvenna",
-        "-u " + GetUserDataFolder() + "/orvenna",
+        "-u " + m_paths.userDataFolder,
+        "-u " + m_paths.userDataFolder + ".",
+        "-u " + m_paths.userDataFolder + "..",
+        "-u " + m_paths.userDataFolder + "out/orvenna",
         "-u  " + Installed(),
         "-u " + DesktopEntry(),
         "-u orvenna",
@@ -204,7 +239,7 @@ TEST_F(UninstallTest, ACraftedPathRemovesNothingAtAll) {
     for (const std::string& line : lines) {
         SCOPED_TRACE(line);
         ::testing::internal::CaptureStderr();
-        RunUninstallProper(line);
+        Uninstall(line);
         const std::string report = ::testing::internal::GetCapturedStderr();
         EXPECT_NE(report.find("orvenna: uninstall refused"), std::string::npos) << report;
         EXPECT_NE(report.find(std::string(platform::kLogDomain) + "-DEBUG"), std::string::npos)

@@ -31,11 +31,11 @@
 #include <string>
 #include <vector>
 
-#include "login/WebBrowserBase.h"
 #include "platform/DebugOutput.h"
-#include "platform/GuiToolkit.h"
-#include "platform/WebView.h"
+#include "platform/desktop/GuiToolkit.h"
+#include "platform/desktop/WebView.h"
 #include "ui/SkinWindow.h"
+#include "ui/WebBrowserBase.h"
 
 namespace {
 

@@ -4,13 +4,14 @@
 //   install_probe PROGRAM
 #include <cstdio>
 
-#include "login/FirstRunSetup.h"
+#include "app/AppPaths.h"
+#include "setup/FirstRunSetup.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: install_probe PROGRAM\n");
         return 2;
     }
-    RunFirstRunSetupFor(argv[1]);
+    RunFirstRunSetup(MakeAppPaths(XdgRootsOfThisProcess(), argv[1]));
     return 0;
 }

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "platform/DebugOutput.h"
-#include "platform/GuiToolkit.h"
+#include "platform/desktop/GuiToolkit.h"
 #include "ui/CustomMessageBox.h"
 #include "ui/PngImage.h"
 #include "ui/SkinWindow.h"

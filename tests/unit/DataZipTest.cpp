@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "login/ZipExtract.h"
 #include "platform/Resources.h"
+#include "setup/ZipExtract.h"
 #include "support/TestSupport.h"
 
 using testing_support::ReadFile;

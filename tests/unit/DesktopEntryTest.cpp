@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "app/DesktopEntry.h"
+#include "setup/DesktopEntry.h"
 
 namespace {
 
@@ -84,9 +84,6 @@ TEST(DesktopEntryTest, TheProgramsEntriesHaveFixedNames) {
     EXPECT_EQ(GetDesktopShortcutName(), "Valdoro《Orvenna》.desktop");
     EXPECT_EQ(GetPlayShortcutName(), "Orvenna.desktop");
     EXPECT_EQ(GetUninstallShortcutName(), "卸载-Orvenna.desktop");
-    const std::string applications = std::string(std::getenv("XDG_DATA_HOME")) + "/applications";
-    EXPECT_EQ(GetMenuPublisherFolder(), applications + "/Valdoro");
-    EXPECT_EQ(GetMenuGameFolder(), applications + "/Valdoro/Orvenna");
 }
 
 }  // namespace

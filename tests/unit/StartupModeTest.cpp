@@ -3,8 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "app/Application.h"
-#include "app/DecimalText.h"
 #include "app/StartupMode.h"
 
 namespace {
@@ -73,105 +71,6 @@ TEST(StartupModeTest, TakesTheTargetAfterSwitchAndOneSeparator) {
     EXPECT_EQ(TextAfterModeSwitch("-d "), "");
     // the separator is one character, even when it takes several bytes
     EXPECT_EQ(TextAfterModeSwitch("-d\xE3\x80\x80/x"), "/x");
-}
-
-TEST(DecimalTextTest, ReadsLikeTheProgramsNumericTexts) {
-    const struct {
-        const char* text;
-        std::int32_t value;
-    } cases[] = {
-        {"0", 0},
-        {"-1", -1},
-        {"1001", 1001},
-        {"  \t42abc", 42},
-        {"+7", 7},
-        {"abc", 0},
-        {"", 0},
-        {"-", 0},
-        {"- 5", 0},
-        {"http://x", 0},
-        {"1.0.0.9", 1},
-        {"10010", 10010},
-        {"2147483647", 2147483647},
-        {"2147483648", 2147483647},
-        {"-2147483648", -2147483647 - 1},
-        {"-99999999999999999999", -2147483647 - 1},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(ReadDecimalInt(c.text), c.value) << c.text;
-    }
-}
-
-// Records which entry points start-up called.
-struct Recorder {
-    std::vector<std::string> calls;
-    bool guiAvailable = true;
-    bool handOffReturns = true;
-
-    ModeEntryPoints EntryPoints() {
-        ModeEntryPoints e;
-        e.prepareGui = [this] {
-            calls.push_back("gui");
-            return guiAvailable;
-        };
-        e.runLauncher = [this] {
-            calls.push_back("launcher");
-            return 0;
-        };
-        e.runGameHost = [this](const GameHostArgs& args) {
-            calls.push_back("host " + std::to_string(args.frameWnd) + " " + args.gameUrl);
-            return 3;
-        };
-        e.applyHandOff = [this](const std::string& line) { calls.push_back("handoff " + line); };
-        e.runUninstallConfirmation = [this] { calls.push_back("confirm"); };
-        e.runUninstallProper = [this](const std::string& line) {
-            calls.push_back("uninstall " + line);
-        };
-        return e;
-    }
-};
-
-TEST(ApplicationTest, RunsTheSelectedModeOnly) {
-    const struct {
-        const char* line;
-        std::vector<std::string> calls;
-        int exitCode;
-    } cases[] = {
-        {"/p/orvenna 1", {"gui", "launcher"}, 0},
-        {"-d", {"gui", "launcher"}, 0},  // nothing to hand off: straight to the launcher
-        // a failed hand-off falls through to the game-host parse with the same line
-        {"-d /t -frameWnd=9 -gameurl=g",
-         {"handoff -d /t -frameWnd=9 -gameurl=g", "gui", "host 9 g"},
-         3},
-        {"-d /t/orvenna", {"handoff -d /t/orvenna", "gui", "launcher"}, 0},
-        {"\"/p/orvenna\" -frameWnd=5 -gameurl=http://h/x -u", {"gui", "confirm"}, 0},
-        {"-u /p/orvenna", {"uninstall -u /p/orvenna"}, 0},  // needs no display
-        {"\"/p/orvenna\" -frameWnd=5 -gameurl=http://h/a b", {"gui", "host 5 http://h/a b"}, 3},
-        {"\"/p/orvenna\" -gameurl=http://h/a", {"gui", "launcher"}, 0},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.line);
-        Recorder recorder;
-        CPortico_PxApp app(recorder.EntryPoints());
-        EXPECT_EQ(app.Run(c.line), c.exitCode);
-        EXPECT_EQ(recorder.calls, c.calls);
-    }
-}
-
-TEST(ApplicationTest, EndsWithoutADisplayOrAMissingMode) {
-    Recorder noDisplay;
-    noDisplay.guiAvailable = false;
-    EXPECT_EQ(CPortico_PxApp(noDisplay.EntryPoints()).Run("/p/orvenna 1"), kExitNoDisplay);
-    EXPECT_EQ(noDisplay.calls, std::vector<std::string>{"gui"});
-
-    Recorder partial;
-    ModeEntryPoints entries = partial.EntryPoints();
-    entries.runGameHost = nullptr;
-    entries.runUninstallProper = nullptr;
-    CPortico_PxApp app(std::move(entries));
-    EXPECT_EQ(app.Run("x -frameWnd=5 -gameurl=u"), kExitModeUnavailable);
-    EXPECT_EQ(app.Run("-u /p/orvenna"), kExitModeUnavailable);
-    EXPECT_TRUE(partial.calls.empty());
 }
 
 }  // namespace

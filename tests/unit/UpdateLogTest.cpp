@@ -6,12 +6,9 @@
 #include <regex>
 #include <string>
 
-#include "app/FileDigest.h"
-#include "app/FolderEmpty.h"
-#include "app/UpdateLog.h"
-#include "app/UserFolders.h"
 #include "platform/FileSystem.h"
 #include "support/TestSupport.h"
+#include "update/UpdateLog.h"
 
 using testing_support::CalendarFields;
 using testing_support::ReadFile;
@@ -64,16 +61,17 @@ TEST(UpdateLogTest, FormatsBlankPaddedFields) {
 
 class UpdateLogFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        RunCommand("rm -rf " + ShellQuote(GetUserDataFolder()) + " && mkdir -p " +
-                   ShellQuote(GetResourceFolder()));
-    }
+    void SetUp() override { ASSERT_TRUE(platform::MakeFolder(m_home / "res")); }
+
+    TempDir m_home;
+    const std::string m_path = m_home / "res/update.log";
+    const UpdateLog m_log{m_path};
 };
 
 TEST_F(UpdateLogFileTest, CreatesThenOnlyAppends) {
-    const std::string log = GetUpdateLogPath();
-    ASSERT_EQ(AppendUpdateLog("Finish Update."), 0);
-    ASSERT_EQ(AppendUpdateLog("Server response check version msg:0\tx\r\ny"), 0);
+    const std::string& log = m_path;
+    ASSERT_EQ(m_log.AppendUpdateLog("Finish Update."), 0);
+    ASSERT_EQ(m_log.AppendUpdateLog("Server response check version msg:0\tx\r\ny"), 0);
     const std::string bytes = ReadFile(log);
     ASSERT_GE(bytes.size(), 2u);
     EXPECT_NE(bytes.substr(0, 2), "\xff\xfe") << "no byte-order mark";
@@ -87,15 +85,15 @@ TEST_F(UpdateLogFileTest, CreatesThenOnlyAppends) {
 
     // an existing file is never truncated by the writer
     WriteFile(log, Wide("older line\r\n"));
-    ASSERT_EQ(AppendUpdateLog("Update success.Current Version:1.0.0.9"), 0);
+    ASSERT_EQ(m_log.AppendUpdateLog("Update success.Current Version:1.0.0.9"), 0);
     EXPECT_EQ(Narrow(ReadFile(log)).substr(0, 12), "older line\r\n");
     EXPECT_EQ(Narrow(ReadFile(log)).substr(12 + 36), "Update success.Current Version:1.0.0.9\r\n");
 }
 
 TEST_F(UpdateLogFileTest, ReportsALineItCouldNotWrite) {
-    RunCommand("rm -rf " + ShellQuote(GetResourceFolder()));
-    EXPECT_EQ(AppendUpdateLog("lost"), -1);
-    EXPECT_FALSE(platform::PathExists(GetResourceFolder())) << "the log creates no folder";
+    RunCommand("rm -rf " + ShellQuote(m_home / "res"));
+    EXPECT_EQ(m_log.AppendUpdateLog("lost"), -1);
+    EXPECT_FALSE(platform::PathExists(m_home / "res")) << "the log creates no folder";
 }
 
 TEST_F(UpdateLogFileTest, LinesOfTwoProcessesNeverInterleave) {
@@ -107,7 +105,7 @@ TEST_F(UpdateLogFileTest, LinesOfTwoProcessesNeverInterleave) {
         ASSERT_GE(children[c], 0);
         if (children[c] == 0) {
             for (int i = 0; i < kLines; ++i) {
-                AppendUpdateLog("writer" + std::to_string(c) + " " + padding + " end");
+                m_log.AppendUpdateLog("writer" + std::to_string(c) + " " + padding + " end");
             }
             ::_exit(0);
         }
@@ -116,7 +114,7 @@ TEST_F(UpdateLogFileTest, LinesOfTwoProcessesNeverInterleave) {
         int status = 0;
         ::waitpid(child, &status, 0);
     }
-    const std::string text = Narrow(ReadFile(GetUpdateLogPath()));
+    const std::string text = Narrow(ReadFile(m_path));
     const std::regex whole("[0-9 :-]+ : \tUpdateModule\twriter[01] p{300} end");
     int count = 0;
     for (std::size_t start = 0; start < text.size();) {
@@ -127,48 +125,6 @@ TEST_F(UpdateLogFileTest, LinesOfTwoProcessesNeverInterleave) {
         ++count;
     }
     EXPECT_EQ(count, 2 * kLines);
-}
-
-TEST(FileDigestTest, MatchesMd5sum) {
-    TempDir dir;
-    WriteFile(dir / "empty", "");
-    RunCommand("head -c 3000000 /dev/urandom > " + ShellQuote(dir / "random file"));
-    for (const char* name : {"empty", "random file"}) {
-        SCOPED_TRACE(name);
-        const std::string path = dir / name;
-        const auto md5sum = RunCommand("md5sum < " + ShellQuote(path));
-        ASSERT_EQ(md5sum.exitCode, 0);
-        std::string digest;
-        ASSERT_TRUE(ComputeFileMd5(path, digest));
-        EXPECT_EQ(digest, md5sum.output.substr(0, 32));
-    }
-    std::string digest;
-    ASSERT_TRUE(ComputeFileMd5(dir / "empty", digest));
-    EXPECT_EQ(digest, "d41d8cd98f00b204e9800998ecf8427e");
-}
-
-TEST(FileDigestTest, AppendsOnlyOnSuccess) {
-    TempDir dir;
-    WriteFile(dir / "a", "abc");
-    std::string digest = "md5=";
-    ASSERT_TRUE(ComputeFileMd5(dir / "a", digest));
-    EXPECT_EQ(digest, "md5=900150983cd24fb0d6963f7d28e17f72");
-    std::string untouched = "kept";
-    EXPECT_FALSE(ComputeFileMd5(dir / "missing", untouched));
-    EXPECT_FALSE(ComputeFileMd5(dir.Path(), untouched));
-    EXPECT_EQ(untouched, "kept");
-}
-
-TEST(FolderEmptyTest, SeesAnyEntry) {
-    TempDir dir;
-    EXPECT_TRUE(IsFolderEmpty(dir.Path()));
-    EXPECT_TRUE(IsFolderEmpty(dir / "does-not-exist"));
-    WriteFile(dir / ".hidden", "");
-    EXPECT_FALSE(IsFolderEmpty(dir.Path()));
-    ::unlink((dir / ".hidden").c_str());
-    platform::MakeFolder(dir / "sub");
-    EXPECT_FALSE(IsFolderEmpty(dir.Path()));
-    EXPECT_TRUE(IsFolderEmpty(dir / "sub"));
 }
 
 }  // namespace

@@ -5,9 +5,9 @@
 #include <ctime>
 #include <string>
 
-#include "login/ZipEntryFields.h"
-#include "login/ZipExtract.h"
 #include "platform/FileSystem.h"
+#include "setup/ZipEntryFields.h"
+#include "setup/ZipExtract.h"
 #include "support/TestSupport.h"
 
 using testing_support::ReadFile;
@@ -265,6 +265,13 @@ TEST_F(ZipExtractTest, ExtractsAgainOverItsOwnFilesButNotOverReadOnlyOnes) {
     EXPECT_EQ(ExtractOwn(zip.get(), 6), ZipResult::CannotCreate);
     EXPECT_EQ(ReadFile(m_dir / "out/ro.txt"), "read only");
 
+    // a read-only entry over a writable file of the user's: the new file is read-only too
+    WriteFile(m_dir / "out/dosro.txt", "the user's writable file");
+    ASSERT_NE(Stat("dosro.txt").st_mode & 0200, 0u);
+    ASSERT_EQ(ExtractOwn(zip.get(), 7), ZipResult::Ok);
+    EXPECT_EQ(Stat("dosro.txt").st_mode & 0222, 0u);
+    EXPECT_NE(ReadFile(m_dir / "out/dosro.txt"), "the user's writable file");
+
     // entries in any order, to any name, and an absolute name as the caller's choice
     EXPECT_EQ(ExtractZipEntry(zip.get(), 1, "renamed/x"), ZipResult::Ok);
     EXPECT_EQ(ReadFile(m_dir / "out/renamed/x"), "rooted");
@@ -283,6 +290,19 @@ TEST_F(ZipExtractTest, KeepsGoingAfterAnOutputThatCannotBeCreated) {
     EXPECT_EQ(ExtractOwn(zip.get(), 10), ZipResult::Ok);
     EXPECT_EQ(ExtractOwn(zip.get(), 9), ZipResult::Ok);
     EXPECT_EQ(ReadFile(m_dir / "out/plain.txt"), "plain");
+}
+
+// Only entry names take the archive's separator rule; a backslash in the base folder is part of
+// a folder's name.
+TEST_F(ZipExtractTest, ABackslashInTheBaseFolderIsPartOfItsName) {
+    ZipHandlePtr zip = Open(MakePythonZip());
+    ASSERT_TRUE(zip);
+    const std::string base = m_dir / "da\\ta";
+    ASSERT_TRUE(platform::MakeFolder(base));
+    ASSERT_EQ(SetZipBaseFolder(zip.get(), base), ZipResult::Ok);
+    EXPECT_EQ(ExtractOwn(zip.get(), 9), ZipResult::Ok);
+    EXPECT_EQ(ReadFile(base + "/plain.txt"), "plain");
+    EXPECT_FALSE(platform::PathExists(m_dir / "da"));
 }
 
 TEST_F(ZipExtractTest, RejectsBadArguments) {

@@ -1,8 +1,0 @@
-#include "app/FolderEmpty.h"
-
-#include "platform/FileSystem.h"
-
-bool IsFolderEmpty(const std::string& folder) {
-    const auto names = platform::ListFolder(folder);
-    return !names || names->empty();
-}

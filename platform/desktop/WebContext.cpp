@@ -1,0 +1,72 @@
+#include "platform/desktop/WebContext.h"
+
+#include <glib/gstdio.h>
+
+#include <string>
+
+#include "platform/DebugOutput.h"
+#include "platform/desktop/WebView.h"
+
+namespace platform {
+namespace {
+
+struct WebData {
+    std::string dataFolder;
+    std::string cacheFolder;
+    // Deliberately never released: views made at any time share it, and the engine's helper
+    // processes end with ours.
+    WebKitWebContext* context = nullptr;
+};
+
+WebData& SharedWebData() {
+    static WebData data;
+    return data;
+}
+
+WebKitWebContext* MakePersistentContext(const WebData& data) {
+    WebKitWebsiteDataManager* manager =
+        webkit_website_data_manager_new("base-data-directory", data.dataFolder.c_str(),
+                                        "base-cache-directory", data.cacheFolder.c_str(), nullptr);
+    WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
+    // Cookies stay in memory unless given a file; the game host process reads the same file.
+    WebKitCookieManager* cookies = webkit_website_data_manager_get_cookie_manager(manager);
+    const std::string cookieFile = data.dataFolder + "/cookies.sqlite";
+    webkit_cookie_manager_set_persistent_storage(cookies, cookieFile.c_str(),
+                                                 WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+    // The publisher may sign in from a frame of another host; its cookies must be kept.
+    webkit_cookie_manager_set_accept_policy(cookies, WEBKIT_COOKIE_POLICY_ACCEPT_ALWAYS);
+    g_object_unref(manager);  // the context holds it
+    return context;
+}
+
+}  // namespace
+
+bool ConfigureWebData(const std::string& dataFolder, const std::string& cacheFolder) {
+    WebData& data = SharedWebData();
+    if (data.context != nullptr || dataFolder.empty() || cacheFolder.empty()) {
+        return false;
+    }
+    if (g_mkdir_with_parents(dataFolder.c_str(), 0700) != 0 ||
+        g_mkdir_with_parents(cacheFolder.c_str(), 0700) != 0) {
+        return false;
+    }
+    data.dataFolder = dataFolder;
+    data.cacheFolder = cacheFolder;
+    return true;
+}
+
+WebKitWebContext* SharedWebContext() {
+    WebData& data = SharedWebData();
+    if (data.context == nullptr) {
+        if (!data.dataFolder.empty()) {
+            data.context = MakePersistentContext(data);
+        } else {
+            DebugOutput(
+                "web data folders not configured; cookies last only as long as the process");
+            data.context = WEBKIT_WEB_CONTEXT(g_object_ref(webkit_web_context_get_default()));
+        }
+    }
+    return data.context;
+}
+
+}  // namespace platform

@@ -1,0 +1,277 @@
+#include "platform/desktop/WebView.h"
+
+#include <glib.h>
+#include <webkit2/webkit2.h>
+
+#include <utility>
+#include <vector>
+
+#include "platform/DebugOutput.h"
+#include "platform/GLibHandles.h"
+#include "platform/SignalConnection.h"
+#include "platform/desktop/WebContext.h"
+
+namespace platform {
+namespace {
+
+// The script world of our own page script. Its message handlers exist only there, so the
+// page's own scripts, which run in the main world, cannot post to them.
+constexpr const char* kScriptWorld = "orvenna-browser";
+constexpr const char* kDocumentCompleteMessage = "orvennaDocumentComplete";
+constexpr const char* kLinkClickedMessage = "orvennaLinkClicked";
+
+// Injected into every frame at document start. load-changed tells only about the top page;
+// this reports each document's load event, frames included. Clicks are seen in the capture
+// phase at the window, before any page handler can stop them, and are never prevented.
+constexpr const char* kPageScript = R"js(
+(() => {
+  const handlers = window.webkit && window.webkit.messageHandlers;
+  if (!handlers) {
+    return;
+  }
+  const completed = handlers.orvennaDocumentComplete;
+  const clicked = handlers.orvennaLinkClicked;
+  window.addEventListener('load', () => completed.postMessage(String(document.URL)));
+  window.addEventListener('click', (event) => {
+    for (let node = event.target; node; node = node.parentNode) {
+      const name = String(node.nodeName).toUpperCase();
+      if (name !== 'A' && name !== 'AREA') {
+        continue;
+      }
+      let href = node.href;
+      if (href && typeof href === 'object') {  // an SVG link
+        href = new URL(href.animVal, document.baseURI).href;
+      }
+      if (href) {
+        clicked.postMessage(String(href));
+      }
+      return;
+    }
+  }, true);
+})();
+)js";
+
+// A page that kills its web process again and again is not loaded for ever.
+constexpr int kMaxReloadsAfterCrash = 3;
+
+std::string MessageText(WebKitJavascriptResult* message) {
+    JSCValue* value = webkit_javascript_result_get_js_value(message);
+    if (value == nullptr || !jsc_value_is_string(value)) {
+        return {};
+    }
+    GCharPtr text(jsc_value_to_string(value));
+    return text ? std::string(text.get()) : std::string();
+}
+
+gboolean ReleaseObject(gpointer object) {
+    g_object_unref(object);
+    return G_SOURCE_REMOVE;
+}
+
+bool IsContextMenuKey(const GdkEventKey& event) {
+    return event.keyval == GDK_KEY_Menu ||
+           (event.keyval == GDK_KEY_F10 && (event.state & GDK_SHIFT_MASK) != 0);
+}
+
+}  // namespace
+
+struct WebView::Page {
+    GObjectPtr<WebKitUserContentManager> content;
+    GObjectPtr<WebKitWebView> view;
+    NavigationHandler beforeNavigate;
+    AddressHandler documentComplete;
+    AddressHandler linkClicked;
+    KeyFilter keyPressFilter;
+    bool contextMenuBlocked = false;
+    int reloadsAfterCrash = 0;  // since the last load that finished
+    std::vector<SignalConnection> signals;
+
+    // Each handler is copied before the call: the call may destroy this page.
+    bool ReportNavigation(const char* uri) const {
+        NavigationHandler handler = beforeNavigate;
+        return handler && handler(uri != nullptr ? uri : "");
+    }
+    static void Report(const AddressHandler& handler, WebKitJavascriptResult* message) {
+        AddressHandler copy = handler;
+        if (copy) {
+            copy(MessageText(message));
+        }
+    }
+
+    gboolean DecidePolicy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
+        if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+            type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+            return FALSE;  // responses: the engine's own choice (show or download)
+        }
+        WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+            WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        // The decision belongs to the signal's emitter, so it is still there when the handler
+        // has destroyed this page.
+        const bool cancel = ReportNavigation(
+            webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
+        if (cancel || type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+            webkit_policy_decision_ignore(decision);
+        } else {
+            webkit_policy_decision_use(decision);
+        }
+        return TRUE;
+    }
+
+    void WebProcessTerminated(WebKitWebView* webView, WebKitWebProcessTerminationReason reason) {
+        if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) {
+            return;
+        }
+        if (reloadsAfterCrash >= kMaxReloadsAfterCrash) {
+            DebugOutput("web process ended again; the page is left as it is");
+            return;
+        }
+        ++reloadsAfterCrash;
+        DebugOutput("web process ended; loading the page again");
+        webkit_web_view_reload(webView);
+    }
+
+    gboolean FilterKey(const GdkEventKey& event) const {
+        if (contextMenuBlocked && IsContextMenuKey(event)) {
+            return TRUE;
+        }
+        KeyFilter filter = keyPressFilter;
+        return event.type == GDK_KEY_PRESS && filter && filter(event) ? TRUE : FALSE;
+    }
+
+    void Connect() {
+        using Message = void(WebKitUserContentManager*, WebKitJavascriptResult*);
+        signals.push_back(SignalConnection::Connect<Message>(
+            content.get(),
+            (std::string("script-message-received::") + kDocumentCompleteMessage).c_str(),
+            [this](WebKitUserContentManager*, WebKitJavascriptResult* message) {
+                Report(documentComplete, message);
+            }));
+        signals.push_back(SignalConnection::Connect<Message>(
+            content.get(), (std::string("script-message-received::") + kLinkClickedMessage).c_str(),
+            [this](WebKitUserContentManager*, WebKitJavascriptResult* message) {
+                Report(linkClicked, message);
+            }));
+
+        WebKitWebView* webView = view.get();
+        signals.push_back(SignalConnection::Connect<gboolean(WebKitWebView*, WebKitPolicyDecision*,
+                                                             WebKitPolicyDecisionType)>(
+            webView, "decide-policy", FALSE,
+            [this](WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
+                return DecidePolicy(decision, type);
+            }));
+        // window.open(): a new view is asked for without a new-window policy decision.
+        signals.push_back(
+            SignalConnection::Connect<GtkWidget*(WebKitWebView*, WebKitNavigationAction*)>(
+                webView, "create", nullptr,
+                [this](WebKitWebView*, WebKitNavigationAction* action) -> GtkWidget* {
+                    ReportNavigation(
+                        webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
+                    return nullptr;  // no second window
+                }));
+        signals.push_back(SignalConnection::Connect<void(WebKitWebView*, WebKitLoadEvent)>(
+            webView, "load-changed", [this](WebKitWebView*, WebKitLoadEvent event) {
+                if (event == WEBKIT_LOAD_FINISHED) {
+                    reloadsAfterCrash = 0;
+                }
+            }));
+        signals.push_back(
+            SignalConnection::Connect<void(WebKitWebView*, WebKitWebProcessTerminationReason)>(
+                webView, "web-process-terminated",
+                [this](WebKitWebView* w, WebKitWebProcessTerminationReason reason) {
+                    WebProcessTerminated(w, reason);
+                }));
+        signals.push_back(SignalConnection::Connect<gboolean(WebKitWebView*, WebKitContextMenu*,
+                                                             GdkEvent*, WebKitHitTestResult*)>(
+            webView, "context-menu", FALSE,
+            [this](WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*) {
+                return contextMenuBlocked ? TRUE : FALSE;
+            }));
+        for (const char* signal : {"button-press-event", "button-release-event"}) {
+            signals.push_back(SignalConnection::Connect<gboolean(GtkWidget*, GdkEventButton*)>(
+                webView, signal, FALSE, [this](GtkWidget*, GdkEventButton* event) {
+                    return contextMenuBlocked && event->button == GDK_BUTTON_SECONDARY ? TRUE
+                                                                                       : FALSE;
+                }));
+        }
+        for (const char* signal : {"key-press-event", "key-release-event"}) {
+            signals.push_back(SignalConnection::Connect<gboolean(GtkWidget*, GdkEventKey*)>(
+                webView, signal, FALSE,
+                [this](GtkWidget*, GdkEventKey* event) { return FilterKey(*event); }));
+        }
+    }
+};
+
+WebView::WebView() : m_page(std::make_unique<Page>()) {
+    Page* page = m_page.get();
+    page->content = GObjectPtr<WebKitUserContentManager>(webkit_user_content_manager_new());
+    WebKitUserContentManager* content = page->content.get();
+    g_autoptr(WebKitUserScript) script = webkit_user_script_new_for_world(
+        kPageScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kScriptWorld, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+
+    g_autoptr(WebKitSettings) settings = webkit_settings_new();
+    webkit_settings_set_enable_javascript(settings, TRUE);
+    webkit_settings_set_enable_developer_extras(settings, FALSE);
+    webkit_settings_set_hardware_acceleration_policy(settings,
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    // Ours until the destructor, whatever its parent does.
+    page->view = AdoptObject(WEBKIT_WEB_VIEW(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", SharedWebContext(),
+                     "user-content-manager", content, "settings", settings, nullptr)));
+    // Handlers first, then the names: a message never arrives without its handler.
+    page->Connect();
+    webkit_user_content_manager_register_script_message_handler_in_world(
+        content, kDocumentCompleteMessage, kScriptWorld);
+    webkit_user_content_manager_register_script_message_handler_in_world(
+        content, kLinkClickedMessage, kScriptWorld);
+}
+
+WebView::~WebView() {
+    Page* page = m_page.get();
+    page->signals.clear();
+    webkit_web_view_stop_loading(page->view.get());
+    gtk_widget_destroy(GTK_WIDGET(page->view.get()));  // out of its parent, its page closed
+    // The last references go once the main loop is back: the destructor may run inside one of
+    // the view's own signals, which must not end with the view finalised under it.
+    g_idle_add(ReleaseObject, page->view.release());
+    g_idle_add(ReleaseObject, page->content.release());
+}
+
+GtkWidget* WebView::Widget() const {
+    return GTK_WIDGET(m_page->view.get());
+}
+
+bool WebView::LoadUri(const std::string& uri) {
+    if (uri.empty() || !g_uri_is_valid(uri.c_str(), G_URI_FLAGS_NONE, nullptr)) {
+        return false;
+    }
+    webkit_web_view_load_uri(m_page->view.get(), uri.c_str());
+    return true;
+}
+
+void WebView::SetBeforeNavigateHandler(NavigationHandler handler) {
+    m_page->beforeNavigate = std::move(handler);
+}
+
+void WebView::SetDocumentCompleteHandler(AddressHandler handler) {
+    m_page->documentComplete = std::move(handler);
+}
+
+void WebView::SetLinkClickedHandler(AddressHandler handler) {
+    m_page->linkClicked = std::move(handler);
+}
+
+void WebView::SetContextMenuBlocked(bool blocked) {
+    m_page->contextMenuBlocked = blocked;
+}
+
+void WebView::SetKeyPressFilter(KeyFilter filter) {
+    m_page->keyPressFilter = std::move(filter);
+}
+
+void WebView::Focus() {
+    gtk_widget_grab_focus(GTK_WIDGET(m_page->view.get()));
+}
+
+}  // namespace platform

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+// WebKit stays out of this header: the rest of the program reaches web pages only through
+// this class, so only platform/ builds against the engine.
+
+namespace platform {
+
+// Gives the folders where every web view of this process keeps its data (cookies, local
+// storage, ...) and its disk cache. The launcher's login page and the game page in the game
+// host process pass the same folders, so the sign-in cookie, kept in an SQLite file in
+// dataFolder, carries over from one process to the other. Call once, before the first view;
+// the folders are made when missing. False when a view already exists (the folders are fixed
+// by then) or a folder cannot be made. Without this call views get the engine's default
+// folders and cookies that last only as long as the process.
+bool ConfigureWebData(const std::string& dataFolder, const std::string& cacheFolder);
+
+// One embedded web page: a GTK widget the caller places in a window, with the navigation and
+// load events of the page and of every frame in it reported as plain C++ callbacks. All views
+// of the process share one web context (see ConfigureWebData). Callbacks run on the main
+// thread from the main loop; a callback may destroy the view. JavaScript is on, developer
+// tools are off, and pages are drawn without hardware acceleration (the machines we run on
+// draw with a software GL renderer, where accelerated compositing costs far more CPU). When
+// the page's web process dies, the page is loaded again.
+class WebView {
+public:
+    // Gets the target address of a navigation before its request is sent; true cancels it.
+    using NavigationHandler = std::function<bool(const std::string& url)>;
+    // Gets an address: of a completed document, or of a clicked link.
+    using AddressHandler = std::function<void(const std::string& url)>;
+    // Gets a key press meant for the page; true keeps it from the page.
+    using KeyFilter = std::function<bool(const GdkEventKey& event)>;
+
+    WebView();
+    WebView(const WebView&) = delete;
+    WebView& operator=(const WebView&) = delete;
+    // Disconnects every signal and takes the widget out of its parent; nothing reaches the
+    // handlers afterwards.
+    ~WebView();
+
+    // The page's widget; it is the one that takes the page's keys once it has the focus.
+    GtkWidget* Widget() const;
+
+    // Starts loading uri. False for an empty text or one that is no absolute URI.
+    bool LoadUri(const std::string& uri);
+
+    // Called for every navigation of the top page and of every frame (links, forms, scripts,
+    // location changes, loads started here), before its request goes out, with the target
+    // address. Requests to open a new window are reported the same way and then always
+    // refused: the view never opens a second window.
+    void SetBeforeNavigateHandler(NavigationHandler handler);
+    // Called when a document has loaded (its load event): every frame's, then the top page's.
+    void SetDocumentCompleteHandler(AddressHandler handler);
+    // Called for a click on a link, or on anything inside one, with the link's address; the
+    // click itself goes on to the page as usual.
+    void SetLinkClickedHandler(AddressHandler handler);
+
+    // With blocked on, the page gets no context menu: the right button, the Menu key and
+    // Shift+F10 never reach it and the engine's menu never opens. Off by default.
+    void SetContextMenuBlocked(bool blocked);
+
+    // Sees every key press before the page does; a press it keeps never reaches the page. Keys
+    // the page leaves unused come back to the window as usual.
+    void SetKeyPressFilter(KeyFilter filter);
+
+    // Gives the page the keyboard focus, so the player can type into it at once.
+    void Focus();
+
+private:
+    struct Page;
+    std::unique_ptr<Page> m_page;
+};
+
+}  // namespace platform

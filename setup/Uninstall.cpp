@@ -1,0 +1,67 @@
+#include "setup/Uninstall.h"
+
+#include <cstdio>
+
+#include "app/AppPaths.h"
+#include "app/StartupMode.h"
+#include "platform/DebugOutput.h"
+#include "platform/FileSystem.h"
+#include "platform/Process.h"
+#include "setup/DesktopEntry.h"
+#include "setup/FolderEmpty.h"
+#include "setup/RecycleBin.h"
+
+bool IsDirectlyInsideFolder(std::string_view path, const std::string& folder) {
+    const std::string name = platform::FileNameOf(path);
+    if (name.empty() || name == "." || name == "..") {
+        return false;
+    }
+    // The executable's path comes resolved from the kernel, the folder's from the user's
+    // settings, which may go through a linked home: only the folders on disk compare.
+    const std::string parent = platform::FolderOf(path);
+    return !parent.empty() && platform::IsDirectory(parent) && platform::IsSameFile(parent, folder);
+}
+
+bool StartUninstallCopy(const AppPaths& paths) {
+    const std::string& running = paths.runningExecutable;
+    if (running.empty()) {
+        return false;
+    }
+    if (!platform::IsDirectory(paths.cacheFolder)) {
+        platform::MakeFolder(paths.cacheFolder);
+    }
+    // A stale copy from an earlier uninstall must not run in place of this build.
+    if (!platform::CopyFileReplacing(running, paths.uninstallCopy)) {
+        return false;
+    }
+    return platform::SpawnProcess(paths.uninstallCopy, "-u " + running).has_value();
+}
+
+void RunUninstallProper(const AppPaths& paths, const std::string& rawLine) {
+    const std::string executable = TextAfterModeSwitch(rawLine);
+    // The path arrives on a command line anyone can write: everything below is removed
+    // relative to it, so it must be the installed program's own place.
+    if (!IsDirectlyInsideFolder(executable, paths.userDataFolder)) {
+        const std::string report = "uninstall refused: \"" + executable +
+                                   "\" is not a file directly inside " + paths.userDataFolder +
+                                   "; nothing was removed";
+        std::fprintf(stderr, "orvenna: %s\n", report.c_str());
+        platform::DebugOutput(report);
+        return;
+    }
+
+    RemoveAndNotify(paths.desktopFolder + "/" + GetDesktopShortcutName());
+    RemoveAndNotify(paths.menuGameFolder + "/" + GetUninstallShortcutName());
+    RemoveAndNotify(paths.menuGameFolder + "/" + GetPlayShortcutName());
+
+    // The program itself is gone for good; its settings, log and icons go to the Trash.
+    platform::DeleteFile(executable);
+    RemoveAndNotify(platform::FolderOf(executable) + "/res");
+
+    if (IsFolderEmpty(paths.menuGameFolder)) {
+        RemoveAndNotify(paths.menuGameFolder);
+    }
+    if (IsFolderEmpty(paths.menuPublisherFolder)) {
+        RemoveAndNotify(paths.menuPublisherFolder);
+    }
+}

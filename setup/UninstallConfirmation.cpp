@@ -1,0 +1,16 @@
+#include "setup/UninstallConfirmation.h"
+
+#include "app/StringTable.h"
+#include "platform/DebugOutput.h"
+#include "setup/Uninstall.h"
+#include "ui/CustomMessageBox.h"
+
+void RunUninstallConfirmation(const AppPaths& paths) {
+    CCustomMessageBox box;
+    box.SetMessage("卸载", "您是否确认卸载《" + LoadStringResource(ids::kGameTitle) + "》？");
+    if (box.DoModal() != CCustomMessageBox::IDOK) {
+        platform::DebugOutput("uninstall cancelled");
+        return;
+    }
+    StartUninstallCopy(paths);
+}

@@ -1,0 +1,95 @@
+// The main loop helpers, on a GLib main loop without any display.
+#include <glib-object.h>
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "platform/GLibHandles.h"
+#include "platform/MainLoop.h"
+#include "platform/SignalConnection.h"
+
+using platform::GMainLoopPtr;
+using platform::RunOnMainThread;
+using platform::SignalConnection;
+using platform::SourceId;
+
+namespace {
+
+// Runs the default main context until done() or a second has passed.
+template <typename Done>
+bool IterateUntil(Done done) {
+    const gint64 end = g_get_monotonic_time() + G_USEC_PER_SEC;
+    while (!done() && g_get_monotonic_time() < end) {
+        g_main_context_iteration(nullptr, FALSE);
+        g_usleep(1000);
+    }
+    return done();
+}
+
+TEST(MainLoopTest, AWorkersTaskRunsOnTheMainThreadInOrder) {
+    const std::thread::id mainThread = std::this_thread::get_id();
+    std::vector<int> order;
+    std::vector<std::thread::id> threads;
+    std::thread worker([&] {
+        for (int i = 0; i < 3; ++i) {
+            RunOnMainThread([&, i] {
+                order.push_back(i);
+                threads.push_back(std::this_thread::get_id());
+            });
+        }
+        RunOnMainThread([] { throw std::runtime_error("logged, not thrown through GLib"); });
+    });
+    worker.join();
+    ASSERT_TRUE(IterateUntil([&] { return order.size() == 3; }));
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
+    for (const auto& id : threads) {
+        EXPECT_EQ(id, mainThread);
+    }
+}
+
+TEST(MainLoopTest, ATimerRepeatsUntilItSaysStopOrItsHolderGoes) {
+    int ticks = 0;
+    SourceId timer = SourceId::Timeout(1, [&] { return ++ticks < 3; });
+    ASSERT_TRUE(timer);
+    ASSERT_TRUE(IterateUntil([&] { return !timer; }));
+    EXPECT_EQ(ticks, 3);
+
+    int stray = 0;
+    {
+        SourceId gone = SourceId::Timeout(1, [&] {
+            ++stray;
+            return true;
+        });
+        SourceId moved = std::move(gone);  // the source follows its holder
+        EXPECT_FALSE(gone);
+        EXPECT_TRUE(moved);
+    }
+    IterateUntil([] { return false; });
+    EXPECT_EQ(stray, 0) << "a timer whose holder went never fires";
+}
+
+TEST(MainLoopTest, ASignalHandlerGoesWithItsConnectionOrItsObject) {
+    platform::GObjectPtr<GObject> object(G_OBJECT(g_object_new(G_TYPE_OBJECT, nullptr)));
+    int notified = 0;
+    {
+        SignalConnection connection = SignalConnection::Connect<void(GObject*, GParamSpec*)>(
+            object.get(), "notify", [&](GObject*, GParamSpec*) { ++notified; });
+        g_signal_emit_by_name(object.get(), "notify", nullptr);
+        EXPECT_EQ(notified, 1);
+        SignalConnection moved = std::move(connection);
+        g_signal_emit_by_name(object.get(), "notify", nullptr);
+        EXPECT_EQ(notified, 2);
+    }
+    g_signal_emit_by_name(object.get(), "notify", nullptr);
+    EXPECT_EQ(notified, 2) << "disconnected when the connection went";
+
+    // The object may go first; the connection then has nothing left to disconnect.
+    SignalConnection outlives = SignalConnection::Connect<void(GObject*, GParamSpec*)>(
+        object.get(), "notify", [&](GObject*, GParamSpec*) { throw std::runtime_error("logged"); });
+    g_signal_emit_by_name(object.get(), "notify", nullptr);
+    object.reset();
+}
+
+}  // namespace
