@@ -336,11 +336,16 @@ TEST(GuiWindowTest, FindsAWindowWhoseGeometryMatchesItsPixels) {
         const auto window = session.FindWindow({.name = "^ImageMagick: ", .viewableOnly = true});
         ASSERT_TRUE(window);
         ASSERT_TRUE(display.IsRunning());
-        const auto area = session.Geometry(*window);
+        // display maps its window a pixel wider and taller than the image and shrinks it to
+        // the image's size only after the window manager has framed and shown it: a viewable
+        // window may still change its size, so the geometry counts once it is the image's.
+        std::optional<Rect> area;
+        EXPECT_TRUE(WaitUntil([&] {
+            area = session.Geometry(*window);
+            return area && area->width == 200 && area->height == 150;
+        })) << (area ? std::to_string(area->width) + "x" + std::to_string(area->height) : "gone");
         const auto frame = session.FrameGeometry(*window);
         ASSERT_TRUE(area && frame);
-        EXPECT_EQ(area->width, 200);
-        EXPECT_EQ(area->height, 150);
         EXPECT_TRUE(frame->Contains(*area));
         EXPECT_GT(frame->height, area->height);  // a title bar
         EXPECT_TRUE((Rect{0, 0, 1280, 800}).Contains(*frame));

@@ -286,10 +286,18 @@ GuiSession::GuiSession(GuiOptions options) : m_options(options) {
                 [this] { return m_x->SelectionOwner("_NET_SYSTEM_TRAY_S0") != 0; }, tint2);
         }
         if (m_options.compositor) {
+            // xcompmgr owns its selection before it draws its first frame; until then the
+            // screen still shows the server's black root, which that frame paints over with
+            // xcompmgr's grey (no background pixmap is set). A screenshot taken in between
+            // would differ from every later one all over.
             const pid_t xcompmgr = StartDesktopProcess("xcompmgr", {"xcompmgr"});
             WaitUntilUp(
                 "the compositor (xcompmgr)",
-                [this] { return m_x->SelectionOwner("_NET_WM_CM_S0") != 0; }, xcompmgr);
+                [this] {
+                    return m_x->SelectionOwner("_NET_WM_CM_S0") != 0 &&
+                           m_x->ScreenPixel({0, 0}).value_or(0) != 0;
+                },
+                xcompmgr);
         }
     } catch (...) {
         Shutdown();

@@ -255,6 +255,16 @@ std::optional<Point> XClient::PointerPosition() {
     return Point{rootX, rootY};
 }
 
+std::optional<unsigned long> XClient::ScreenPixel(Point p) {
+    XImage* image = XGetImage(m_display, m_root, p.x, p.y, 1, 1, AllPlanes, ZPixmap);
+    if (image == nullptr) {
+        return std::nullopt;
+    }
+    const unsigned long pixel = XGetPixel(image, 0, 0);
+    XDestroyImage(image);
+    return pixel & 0xFFFFFFUL;
+}
+
 WindowId XClient::CreateWindow(const Rect& area) {
     const WindowId w =
         XCreateSimpleWindow(m_display, m_root, area.x, area.y, static_cast<unsigned>(area.width),

@@ -83,6 +83,8 @@ public:
 
     WindowId SelectionOwner(const std::string& selection);
     std::optional<Point> PointerPosition();
+    // The pixel of the screen at p as 0xRRGGBB, read straight from the server.
+    std::optional<unsigned long> ScreenPixel(Point p);
 
     // A plain unmapped top-level window of this connection, gone with the connection.
     WindowId CreateWindow(const Rect& area);
