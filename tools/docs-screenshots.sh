@@ -8,7 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
-probe=$build/tests/ui_probe
+probe=$build/tests/probes/ui_probe
 work=$(mktemp -d)
 pids=()
 cleanup() {

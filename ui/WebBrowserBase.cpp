@@ -83,7 +83,3 @@ bool CWebBrowserBase::NavigateTo(const std::string& url) {
     m_strUrl = url;
     return m_view && m_view->LoadUri(url);
 }
-
-GtkWidget* CWebBrowserBase::FindIEServerWindow() const {
-    return m_view ? m_view->Widget() : nullptr;
-}

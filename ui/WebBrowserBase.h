@@ -36,10 +36,8 @@ public:
     // Starts loading url; false when the view refused it.
     bool NavigateTo(const std::string& url);
 
-    // The page's view.
+    // The page's view: its key filter and keyboard focus are reached through it.
     platform::WebView* GetWebBrowser() const { return m_view.get(); }
-    // The widget that receives the page's keys.
-    GtkWidget* FindIEServerWindow() const;
 
     // The rectangle the owner wants the page to take once it has loaded.
     ui::Rect m_rcLayout;

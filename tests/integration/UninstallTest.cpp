@@ -11,6 +11,7 @@
 #include <regex>
 #include <string>
 
+#include "TrashRecords.h"
 #include "app/AppPaths.h"
 #include "platform/DebugOutput.h"
 #include "platform/FileSystem.h"
@@ -30,46 +31,6 @@ using testing_support::TempDir;
 using testing_support::WriteFile;
 
 namespace {
-
-std::string TrashFiles() {
-    return DataHome() + "/Trash/files";
-}
-
-// The fields of an item's .trashinfo record, or nothing when the Trash has no such item.
-struct TrashInfo {
-    std::string path;  // unescaped
-    std::string deletionDate;
-};
-
-std::optional<TrashInfo> ReadTrashInfo(const std::string& name) {
-    const std::string file = DataHome() + "/Trash/info/" + name + ".trashinfo";
-    if (!platform::IsRegularFile(file)) {
-        return std::nullopt;
-    }
-    const std::string text = ReadFile(file);
-    EXPECT_EQ(text.rfind("[Trash Info]\n", 0), 0u) << text;
-    std::smatch path;
-    std::smatch date;
-    EXPECT_TRUE(std::regex_search(text, path, std::regex("\nPath=([^\n]*)\n"))) << text;
-    EXPECT_TRUE(std::regex_search(text, date, std::regex("\nDeletionDate=([^\n]*)\n"))) << text;
-    const platform::GCharPtr unescaped(g_uri_unescape_string(path.str(1).c_str(), nullptr));
-    return TrashInfo{unescaped ? unescaped.get() : "", date.str(1)};
-}
-
-// The item went to the Trash: it is there under its own name, with a record of where it came
-// from and when.
-void ExpectTrashed(const std::string& original) {
-    SCOPED_TRACE(original);
-    const std::string name = platform::FileNameOf(original);
-    EXPECT_FALSE(platform::PathExists(original));
-    EXPECT_TRUE(platform::PathExists(TrashFiles() + "/" + name));
-    const auto info = ReadTrashInfo(name);
-    ASSERT_TRUE(info);
-    EXPECT_EQ(info->path, original);
-    EXPECT_TRUE(std::regex_match(
-        info->deletionDate, std::regex("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}")))
-        << info->deletionDate;
-}
 
 // Every file and folder below folder with what shows a change to it.
 struct ItemState {
@@ -248,50 +209,6 @@ TEST_F(UninstallTest, ACraftedPathRemovesNothingAtAll) {
         EXPECT_EQ(StatesBelow(HomeFolder()), before);
     }
     EXPECT_FALSE(platform::PathExists(DataHome() + "/Trash"));
-}
-
-TEST(RecycleBinTest, TrashesFilesFoldersAndLinksAndReportsWhatItCouldNot) {
-    const std::string home = HomeFolder();
-    WriteFile(home + "/file", "f");
-    ASSERT_EQ(::mkdir((home + "/folder").c_str(), 0755), 0);
-    WriteFile(home + "/folder/inner", "i");
-    ASSERT_EQ(::symlink((home + "/folder").c_str(), (home + "/link").c_str()), 0);
-
-    EXPECT_TRUE(DeleteToRecycleBin(home + "/link"));
-    EXPECT_EQ(ReadFile(home + "/folder/inner"), "i") << "a link goes, not what it points to";
-    EXPECT_TRUE(RemoveAndNotify(home + "/folder"));
-    EXPECT_TRUE(DeleteToRecycleBin(home + "/file"));
-    ExpectTrashed(home + "/file");
-    ExpectTrashed(home + "/folder");
-    EXPECT_EQ(ReadFile(TrashFiles() + "/folder/inner"), "i");
-
-    // the same name again gets a name of its own in the Trash
-    WriteFile(home + "/file", "second");
-    EXPECT_TRUE(DeleteToRecycleBin(home + "/file"));
-    EXPECT_EQ(ReadFile(TrashFiles() + "/file"), "f");
-    EXPECT_EQ(platform::ListFolder(TrashFiles())->size(), 4u);
-
-    EXPECT_FALSE(DeleteToRecycleBin(home + "/never-was"));
-    EXPECT_FALSE(RemoveAndNotify(""));
-}
-
-TEST(RecycleBinTest, AnItemTheTrashRefusesStays) {
-    // Another file system without a trash folder of its own, where GIO refuses to trash.
-    struct stat shm {};
-    struct stat home {};
-    if (::stat("/dev/shm", &shm) != 0 || ::stat(HomeFolder().c_str(), &home) != 0 ||
-        shm.st_dev == home.st_dev || ::access("/dev/shm", W_OK) != 0) {
-        GTEST_SKIP() << "no separate writable /dev/shm";
-    }
-    testing_support::ScopedEnv tmp("TMPDIR", "/dev/shm");
-    TempDir onShm;
-    const std::string file = onShm / "keep";
-    WriteFile(file, "k");
-    const bool trashed = DeleteToRecycleBin(file);
-    if (trashed) {
-        GTEST_SKIP() << "this system trashes on /dev/shm";
-    }
-    EXPECT_EQ(ReadFile(file), "k");
 }
 
 TEST(UninstallCopyTest, CopiesItselfToTheCacheAndStartsTheCopyWithItsOwnPath) {

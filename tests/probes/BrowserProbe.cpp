@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "platform/DebugOutput.h"
+#include "platform/MainLoop.h"
 #include "platform/desktop/GuiToolkit.h"
 #include "platform/desktop/WebView.h"
 #include "ui/SkinWindow.h"
@@ -115,7 +116,7 @@ public:
         if (m_options.hiddenUntilComplete) {
             m_browser->SetBrowserRect({});
         }
-        gtk_widget_grab_focus(m_browser->FindIEServerWindow());
+        m_browser->GetWebBrowser()->Focus();
         if (!m_browser->NavigateTo(m_options.url)) {
             Report("refused " + m_options.url);
         }
@@ -127,13 +128,10 @@ public:
         m_browser.reset();
         Report("destroyed");
         // Ends after the main loop has run again, where the view's last references go.
-        g_timeout_add(
-            300,
-            [](gpointer self) {
-                static_cast<ProbeWindow*>(self)->EndDialog(0);
-                return G_SOURCE_REMOVE;
-            },
-            this);
+        m_endTimer = platform::SourceId::Timeout(300, [this] {
+            EndDialog(0);
+            return false;
+        });
     }
 
     void PaintBackground(cairo_t* cr) override {
@@ -147,6 +145,7 @@ protected:
 private:
     const Options& m_options;
     std::unique_ptr<ProbeBrowser> m_browser;
+    platform::SourceId m_endTimer;
 };
 
 CSkinWindow* ProbeBrowser::GetHostWindow() {
@@ -162,7 +161,7 @@ void ProbeBrowser::OnPageComplete(const std::string& url) {
     if (m_options.hiddenUntilComplete && !m_shown) {
         m_shown = true;
         SetBrowserRect(m_rcLayout);
-        gtk_widget_grab_focus(FindIEServerWindow());
+        GetWebBrowser()->Focus();
         const ui::Rect& r = ObjectRect();
         Report("shown " + std::to_string(r.x) + "," + std::to_string(r.y) + "," +
                std::to_string(r.width) + "," + std::to_string(r.height));

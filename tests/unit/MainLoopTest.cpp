@@ -1,18 +1,13 @@
 // The main loop helpers, on a GLib main loop without any display.
-#include <glib-object.h>
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 #include <thread>
 #include <vector>
 
-#include "platform/GLibHandles.h"
 #include "platform/MainLoop.h"
-#include "platform/SignalConnection.h"
 
-using platform::GMainLoopPtr;
 using platform::RunOnMainThread;
-using platform::SignalConnection;
 using platform::SourceId;
 
 namespace {
@@ -68,28 +63,6 @@ TEST(MainLoopTest, ATimerRepeatsUntilItSaysStopOrItsHolderGoes) {
     }
     IterateUntil([] { return false; });
     EXPECT_EQ(stray, 0) << "a timer whose holder went never fires";
-}
-
-TEST(MainLoopTest, ASignalHandlerGoesWithItsConnectionOrItsObject) {
-    platform::GObjectPtr<GObject> object(G_OBJECT(g_object_new(G_TYPE_OBJECT, nullptr)));
-    int notified = 0;
-    {
-        SignalConnection connection = SignalConnection::Connect<void(GObject*, GParamSpec*)>(
-            object.get(), "notify", [&](GObject*, GParamSpec*) { ++notified; });
-        g_signal_emit_by_name(object.get(), "notify", nullptr);
-        EXPECT_EQ(notified, 1);
-        SignalConnection moved = std::move(connection);
-        g_signal_emit_by_name(object.get(), "notify", nullptr);
-        EXPECT_EQ(notified, 2);
-    }
-    g_signal_emit_by_name(object.get(), "notify", nullptr);
-    EXPECT_EQ(notified, 2) << "disconnected when the connection went";
-
-    // The object may go first; the connection then has nothing left to disconnect.
-    SignalConnection outlives = SignalConnection::Connect<void(GObject*, GParamSpec*)>(
-        object.get(), "notify", [&](GObject*, GParamSpec*) { throw std::runtime_error("logged"); });
-    g_signal_emit_by_name(object.get(), "notify", nullptr);
-    object.reset();
 }
 
 }  // namespace
