@@ -4,6 +4,7 @@
 
 #include "app/AppPaths.h"
 #include "app/Application.h"
+#include "gamehost/GameHostMode.h"
 #include "launcher/NormalMode.h"
 #include "platform/DebugOutput.h"
 #include "platform/Process.h"
@@ -23,7 +24,8 @@ int main(int argc, char** argv) {
         modes.runUninstallProper = [&paths](const std::string& rawLine) {
             RunUninstallProper(paths, rawLine);
         };
-        // The game host and update hand-off modes join here as they land.
+        modes.runGameHost = [&paths](const GameHostArgs& args) { return RunGameHost(paths, args); };
+        // The update hand-off mode joins here as it lands.
         CPortico_PxApp app(std::move(modes));
         return app.Run(platform::RawCommandLine(argc, argv));
     } catch (const std::exception& error) {

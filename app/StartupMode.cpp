@@ -46,6 +46,12 @@ std::string TextAfterModeSwitch(std::string_view rawLine) {
     return start < rawLine.size() ? std::string(rawLine.substr(start)) : std::string();
 }
 
+std::string FormatGameHostLine(std::string_view program, std::int32_t frameWnd,
+                               std::string_view gameUrl) {
+    return "\"" + std::string(program) + "\" -frameWnd=" + std::to_string(frameWnd) +
+           " -gameurl=" + std::string(gameUrl);
+}
+
 GameHostArgs ParseGameHostArgs(std::string_view rawLine) {
     GameHostArgs args;
     std::string_view rest = rawLine;

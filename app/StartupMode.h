@@ -23,3 +23,8 @@ struct GameHostArgs {
 };
 
 GameHostArgs ParseGameHostArgs(std::string_view rawLine);
+
+// The game host's raw line: "\"<program>\" -frameWnd=<frameWnd> -gameurl=<gameUrl>", the
+// window as a signed decimal and the address as it stands, to the end of the line.
+std::string FormatGameHostLine(std::string_view program, std::int32_t frameWnd,
+                               std::string_view gameUrl);

@@ -10,8 +10,14 @@ namespace platform {
 // its pointer, so a source that ends by itself and a holder that goes never free it twice.
 struct SourceId::State {
     std::function<bool()> tick;
+    std::function<void(int)> childEnded;
     SourceId* holder = nullptr;
     guint id = 0;
+
+    static void OnChildEnded(GPid, gint status, gpointer data) {
+        auto* state = static_cast<State*>(data);
+        GuardCallback([&] { state->childEnded(status); });
+    }
 
     static gboolean OnTick(gpointer data) {
         auto* state = static_cast<State*>(data);
@@ -46,12 +52,22 @@ SourceId& SourceId::operator=(SourceId&& other) noexcept {
 
 SourceId SourceId::Timeout(guint intervalMs, std::function<bool()> tick) {
     SourceId source;
-    auto* state = new State{std::move(tick), nullptr, 0};
+    auto* state = new State{std::move(tick), {}, nullptr, 0};
     state->id = g_timeout_add_full(G_PRIORITY_DEFAULT, intervalMs, &State::OnTick, state,
                                    &State::OnDestroy);
     source.m_state = state;
     state->holder = &source;
     return source;  // the move constructor points the state at its final holder
+}
+
+SourceId SourceId::ChildWatch(int pid, std::function<void(int status)> ended) {
+    SourceId source;
+    auto* state = new State{{}, std::move(ended), nullptr, 0};
+    state->id = g_child_watch_add_full(G_PRIORITY_DEFAULT, static_cast<GPid>(pid),
+                                       &State::OnChildEnded, state, &State::OnDestroy);
+    source.m_state = state;
+    state->holder = &source;
+    return source;
 }
 
 void SourceId::Reset() {

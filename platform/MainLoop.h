@@ -24,6 +24,9 @@ public:
     // it returns true; false stops the timer (and empties this holder). An exception thrown by
     // tick is logged and stops the timer.
     static SourceId Timeout(guint intervalMs, std::function<bool()> tick);
+    // Calls ended on the main thread with the wait status once child process pid has ended,
+    // and reaps it. pid must be a child of this process that nothing else waits for.
+    static SourceId ChildWatch(int pid, std::function<void(int status)> ended);
 
     explicit operator bool() const { return m_state != nullptr; }
     // Stops the source, if one runs.

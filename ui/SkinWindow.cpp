@@ -40,14 +40,32 @@ void CSkinWindow::CreateSkinWindow(int width, int height, GtkWindow* owner) {
     gtk_container_add(GTK_CONTAINER(widget), m_fixed);
     gtk_widget_show(m_fixed);
 
+    Connect();
+}
+
+void CSkinWindow::CreateSizableWindow(int width, int height, GtkWidget* content) {
+    m_window = ui::AdoptWidget(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+    GtkWindow* window = Window();
+    gtk_window_set_decorated(window, FALSE);
+    gtk_window_set_default_size(window, width, height);
+    gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+    gtk_widget_set_app_paintable(m_window.get(), TRUE);
+    gtk_widget_add_events(m_window.get(), GDK_BUTTON_PRESS_MASK | GDK_KEY_PRESS_MASK);
+    gtk_container_add(GTK_CONTAINER(m_window.get()), content);
+    gtk_widget_show(content);
+    Connect();
+}
+
+void CSkinWindow::Connect() {
+    GtkWidget* widget = m_window.get();
     m_signals.push_back(SignalConnection::Connect<gboolean(GtkWidget*, cairo_t*)>(
         widget, "draw", FALSE, [this](GtkWidget* w, cairo_t* cr) {
             Paint(w, cr);
             return FALSE;  // the child controls draw themselves over it
         }));
     m_signals.push_back(SignalConnection::Connect<gboolean(GtkWidget*, GdkEventButton*)>(
-        widget, "button-press-event", FALSE, [this](GtkWidget* w, GdkEventButton* event) {
-            return StartDrag(w, *event) ? TRUE : FALSE;
+        widget, "button-press-event", FALSE, [this](GtkWidget*, GdkEventButton* event) {
+            return OnButtonPress(*event) ? TRUE : FALSE;
         }));
     m_signals.push_back(SignalConnection::Connect<gboolean(GtkWidget*, GdkEventKey*)>(
         widget, "key-press-event", FALSE,
@@ -66,6 +84,11 @@ void CSkinWindow::CreateSkinWindow(int width, int height, GtkWindow* owner) {
     m_signals.push_back(SignalConnection::Connect<gboolean(GtkWidget*, GdkEvent*)>(
         widget, "map-event", FALSE, [this](GtkWidget*, GdkEvent*) {
             OnMapped();
+            return FALSE;
+        }));
+    m_signals.push_back(SignalConnection::Connect<gboolean(GtkWidget*, GdkEventWindowState*)>(
+        widget, "window-state-event", FALSE, [this](GtkWidget*, GdkEventWindowState* event) {
+            OnWindowState(*event);
             return FALSE;
         }));
 }
@@ -134,11 +157,11 @@ void CSkinWindow::Paint(GtkWidget* widget, cairo_t* cr) {
     PaintBackground(memDC.Get());
 }
 
-bool CSkinWindow::StartDrag(GtkWidget* widget, const GdkEventButton& event) {
+bool CSkinWindow::OnButtonPress(const GdkEventButton& event) {
     if (!m_dragAnywhere || event.button != 1 || event.type != GDK_BUTTON_PRESS) {
         return false;
     }
-    gtk_window_begin_move_drag(GTK_WINDOW(widget), 1, static_cast<gint>(event.x_root),
+    gtk_window_begin_move_drag(Window(), 1, static_cast<gint>(event.x_root),
                                static_cast<gint>(event.y_root), event.time);
     return true;
 }

@@ -40,6 +40,10 @@ protected:
 
     // Makes the window, width x height pixels, owned by owner (may be null).
     void CreateSkinWindow(int width, int height, GtkWindow* owner);
+    // Makes a window that the window manager may maximise and make full screen, width x height
+    // pixels when restored, holding content (which lays out its children itself; Container()
+    // is null for such a window).
+    void CreateSizableWindow(int width, int height, GtkWidget* content);
 
     // A key press on the window; true when handled.
     virtual bool OnKeyPress(const GdkEventKey& /*event*/) { return false; }
@@ -50,6 +54,11 @@ protected:
     virtual void OnMapped() {}
     // The window moved or changed size; (x, y) is its top-left corner on the screen.
     virtual void OnConfigure(int /*x*/, int /*y*/) {}
+    // The window manager changed the window's state (maximised, minimised, full screen, ...).
+    virtual void OnWindowState(const GdkEventWindowState& /*event*/) {}
+    // A mouse button went down on the window's background; true when handled. By default a
+    // window dragged from anywhere starts its drag here.
+    virtual bool OnButtonPress(const GdkEventButton& event);
 
     // Makes the window see-through and click-through where picture has alpha 0: with a
     // compositor by per-pixel alpha, without one by a shape. Call before the window is first
@@ -62,7 +71,7 @@ protected:
 
 private:
     void Paint(GtkWidget* widget, cairo_t* cr);
-    bool StartDrag(GtkWidget* widget, const GdkEventButton& event);
+    void Connect();
 
     // The connections go before the window: nothing reaches this object once it is going.
     ui::WidgetPtr m_window;

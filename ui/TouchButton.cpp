@@ -4,8 +4,13 @@
 #include "ui/SkinWindow.h"
 
 void CTouchButton::Create(CSkinWindow& parent, const ui::Rect& rect) {
+    Create(parent, parent.Container(), rect);
+}
+
+void CTouchButton::Create(CSkinWindow& parent, GtkFixed* container, const ui::Rect& rect) {
     using platform::SignalConnection;
     m_parent = &parent;
+    m_container = container;
     m_widget = ui::AdoptWidget(gtk_drawing_area_new());
     GtkWidget* widget = m_widget.get();
     gtk_widget_add_events(widget, GDK_ENTER_NOTIFY_MASK | GDK_LEAVE_NOTIFY_MASK |
@@ -41,16 +46,16 @@ void CTouchButton::Create(CSkinWindow& parent, const ui::Rect& rect) {
             OnRelease(*event);
             return TRUE;
         }));
-    gtk_fixed_put(parent.Container(), widget, rect.x, rect.y);
+    gtk_fixed_put(container, widget, rect.x, rect.y);
     gtk_widget_set_size_request(widget, rect.width, rect.height);
     gtk_widget_show(widget);
 }
 
 void CTouchButton::Move(const ui::Rect& rect) {
-    if (!m_widget || m_parent == nullptr) {
+    if (!m_widget || m_container == nullptr) {
         return;
     }
-    gtk_fixed_move(m_parent->Container(), m_widget.get(), rect.x, rect.y);
+    gtk_fixed_move(m_container, m_widget.get(), rect.x, rect.y);
     gtk_widget_set_size_request(m_widget.get(), rect.width, rect.height);
 }
 

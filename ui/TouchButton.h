@@ -32,6 +32,9 @@ public:
 
     // Puts the button on parent at rect and shows it.
     void Create(CSkinWindow& parent, const ui::Rect& rect);
+    // Puts the button into container, a part of parent's window, at rect in the container's
+    // coordinates; the button still takes its backdrop from parent's skin.
+    void Create(CSkinWindow& parent, GtkFixed* container, const ui::Rect& rect);
     // Moves and sizes the button; the pictures are not rebuilt.
     void Move(const ui::Rect& rect);
     void Show(bool show);
@@ -60,6 +63,7 @@ private:
 
     int m_id;
     CSkinWindow* m_parent = nullptr;  // the window the button is drawn on, not owned
+    GtkFixed* m_container = nullptr;  // where the button sits, part of m_parent
     ui::WidgetPtr m_widget;
     std::vector<platform::SignalConnection> m_signals;  // declared after the widget: go first
     std::function<void(int)> m_onClick;

@@ -3,6 +3,7 @@
 #include <glib/gstdio.h>
 
 #include <string>
+#include <utility>
 
 #include "platform/DebugOutput.h"
 #include "platform/desktop/WebView.h"
@@ -13,7 +14,7 @@ namespace {
 struct WebData {
     std::string dataFolder;
     std::string cacheFolder;
-    // Deliberately never released: views made at any time share it, and the engine's helper
+    // Shared by every view; released only by ReleaseWebEngine, else the engine's helper
     // processes end with ours.
     WebKitWebContext* context = nullptr;
 };
@@ -40,6 +41,15 @@ WebKitWebContext* MakePersistentContext(const WebData& data) {
 }
 
 }  // namespace
+
+void ReleaseWebEngine() {
+    WebData& data = SharedWebData();
+    if (data.context != nullptr) {
+        // Views still alive keep their own references; the context goes with the last of them.
+        g_object_unref(std::exchange(data.context, nullptr));
+        DebugOutput("web engine released");
+    }
+}
 
 bool ConfigureWebData(const std::string& dataFolder, const std::string& cacheFolder) {
     WebData& data = SharedWebData();

@@ -81,6 +81,7 @@ struct WebView::Page {
     NavigationHandler beforeNavigate;
     AddressHandler documentComplete;
     AddressHandler linkClicked;
+    AddressHandler newWindow;
     KeyFilter keyPressFilter;
     bool contextMenuBlocked = false;
     int reloadsAfterCrash = 0;  // since the last load that finished
@@ -107,14 +108,26 @@ struct WebView::Page {
             WEBKIT_NAVIGATION_POLICY_DECISION(decision));
         // The decision belongs to the signal's emitter, so it is still there when the handler
         // has destroyed this page.
-        const bool cancel = ReportNavigation(
-            webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
-        if (cancel || type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+        const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+        const bool cancel = ReportNavigation(uri);
+        if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+            webkit_policy_decision_ignore(decision);
+            if (!cancel) {
+                ReportNewWindow(uri);
+            }
+        } else if (cancel) {
             webkit_policy_decision_ignore(decision);
         } else {
             webkit_policy_decision_use(decision);
         }
         return TRUE;
+    }
+
+    void ReportNewWindow(const char* uri) const {
+        AddressHandler handler = newWindow;
+        if (handler && uri != nullptr && *uri != '\0') {
+            handler(uri);
+        }
     }
 
     void WebProcessTerminated(WebKitWebView* webView, WebKitWebProcessTerminationReason reason) {
@@ -164,8 +177,11 @@ struct WebView::Page {
             SignalConnection::Connect<GtkWidget*(WebKitWebView*, WebKitNavigationAction*)>(
                 webView, "create", nullptr,
                 [this](WebKitWebView*, WebKitNavigationAction* action) -> GtkWidget* {
-                    ReportNavigation(
-                        webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
+                    const char* uri =
+                        webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+                    if (!ReportNavigation(uri)) {
+                        ReportNewWindow(uri);
+                    }
                     return nullptr;  // no second window
                 }));
         signals.push_back(SignalConnection::Connect<void(WebKitWebView*, WebKitLoadEvent)>(
@@ -264,6 +280,10 @@ void WebView::SetLinkClickedHandler(AddressHandler handler) {
 
 void WebView::SetContextMenuBlocked(bool blocked) {
     m_page->contextMenuBlocked = blocked;
+}
+
+void WebView::SetNewWindowHandler(AddressHandler handler) {
+    m_page->newWindow = std::move(handler);
 }
 
 void WebView::SetKeyPressFilter(KeyFilter filter) {

@@ -20,6 +20,11 @@ namespace platform {
 // folders and cookies that last only as long as the process.
 bool ConfigureWebData(const std::string& dataFolder, const std::string& cacheFolder);
 
+// Lets the web engine go once the views that exist now are gone: its helper processes end, and
+// a view made later starts it again with the same folders. For a process that is done with web
+// pages for a long while (the launcher, once the login has ended).
+void ReleaseWebEngine();
+
 // One embedded web page: a GTK widget the caller places in a window, with the navigation and
 // load events of the page and of every frame in it reported as plain C++ callbacks. All views
 // of the process share one web context (see ConfigureWebData). Callbacks run on the main
@@ -56,6 +61,10 @@ public:
     void SetBeforeNavigateHandler(NavigationHandler handler);
     // Called when a document has loaded (its load event): every frame's, then the top page's.
     void SetDocumentCompleteHandler(AddressHandler handler);
+    // Called when the page asks for a new window (a link with a target of its own,
+    // window.open()) that the navigation handler did not cancel, with its address. The view
+    // never opens the window itself.
+    void SetNewWindowHandler(AddressHandler handler);
     // Called for a click on a link, or on anything inside one, with the link's address; the
     // click itself goes on to the page as usual.
     void SetLinkClickedHandler(AddressHandler handler);

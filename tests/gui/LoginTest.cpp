@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "gui/LoginSteps.h"
 #include "gui/rig/GuiSession.h"
 #include "support/TestSupport.h"
 
@@ -16,67 +17,16 @@ using gui_rig::Program;
 using gui_rig::Rect;
 using gui_rig::WaitUntil;
 using gui_rig::WindowId;
+using login_steps::Login;
+using login_steps::PopupOffset;
+using login_steps::SignIn;
+using login_steps::StartLauncher;
+using login_steps::StartSite;
+using login_steps::WaitForPageShown;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 namespace {
-
-const std::string kTitle = "^Orvenna登录器$";
-
-// The local publisher site on a free port; returns its base address.
-std::string StartSite(GuiSession& session, const std::string& variant = "plain") {
-    Program& site =
-        session.Launch("python3", {PUBLISHER_SITE, "--port", "0", "--login-variant", variant});
-    const auto line =
-        site.WaitForLine(std::regex("listening on http://127\\.0\\.0\\.1:[0-9]+"), 30s);
-    EXPECT_TRUE(line) << site.Stderr();
-    std::smatch match;
-    if (!line || !std::regex_search(*line, match, std::regex("http://127\\.0\\.0\\.1:[0-9]+"))) {
-        return {};
-    }
-    return match.str();
-}
-
-struct Login {
-    Program* program = nullptr;
-    WindowId splash = 0;
-    WindowId popup = 0;
-};
-
-// Starts the program as the desktop entry does (or another program showing the login), and
-// finds the splash and its popup.
-Login StartLauncher(GuiSession& session, const std::string& site,
-                    const std::string& program = ORVENNA_EXE,
-                    const std::vector<std::string>& arguments = {"1"}) {
-    Login login;
-    login.program = &session.Launch(program, arguments, {{"ORVENNA_PUBLISHER", site}});
-    EXPECT_TRUE(WaitUntil(
-        [&] {
-            for (WindowId w : session.FindWindows({.name = kTitle, .viewableOnly = true})) {
-                const auto area = session.Geometry(w);
-                if (area && area->width == 1076 && area->height == 618) {
-                    login.splash = w;
-                } else if (area && area->width == 465 && area->height == 385) {
-                    login.popup = w;
-                }
-            }
-            return login.splash != 0 && login.popup != 0;
-        },
-        30s))
-        << login.program->Stderr();
-    return login;
-}
-
-bool WaitForPageShown(Program& program) {
-    return program.WaitForLine(std::regex("login page complete: "), 60s).has_value();
-}
-
-// The popup's place relative to the splash.
-Point PopupOffset(GuiSession& session, const Login& login) {
-    const Rect splash = *session.Geometry(login.splash);
-    const Rect popup = *session.Geometry(login.popup);
-    return {popup.x - splash.x, popup.y - splash.y};
-}
 
 TEST(LoginTest, FirstStartInstallsAndShowsSplashWithPopup) {
     GuiSession session;
@@ -144,7 +94,7 @@ TEST(LoginTest, CloseQuestionCancelKeepsEverythingAndOkEndsWithZero) {
     box = *session.Geometry(*question);
     session.Click({box.x + 32 + 39, box.y + 96 + 12});  // OK
     EXPECT_EQ(login.program->WaitExit(), 0);
-    EXPECT_EQ(login.program->Stdout(), "") << "no game address";
+    EXPECT_FALSE(login.program->FindLine(std::regex("game address:"))) << "no game address";
 }
 
 TEST(LoginTest, DraggingTheSplashCarriesThePopup) {
@@ -163,28 +113,22 @@ TEST(LoginTest, DraggingTheSplashCarriesThePopup) {
         << "," << PopupOffset(session, login).y;
 }
 
-// Signs in with the keyboard, as a player would: the page's first field has the focus.
-void SignIn(GuiSession& session, const Login& login, const std::string& password) {
-    ASSERT_TRUE(WaitForPageShown(*login.program));
-    ASSERT_TRUE(session.ActivateWindow(login.popup));
-    std::this_thread::sleep_for(500ms);  // the page's own focus handling after activation
-    session.TypeText("demo");
-    session.Key("Tab");
-    session.TypeText(password);
-    session.Key("Return");
+// The launcher took the game address exactly as the page gave it, percent escapes and all.
+void ExpectHandedOver(Program& program) {
+    EXPECT_TRUE(program.WaitForLine(
+        std::regex("game address: http://127\\.0\\.0\\.1:[0-9]+/game/play_gamecode\\.php\\?"
+                   "token=[^&]+&svname=%E9%9D%92%E9%BE%99%E4%B8%80%E5%8C%BA$"),
+        60s))
+        << program.Stderr();
+    EXPECT_TRUE(program.IsRunning()) << "the launcher window follows";
 }
-
-const std::regex kGameAddress(
-    "^http://127\\.0\\.0\\.1:[0-9]+/game/play_gamecode\\.php\\?token=[^&]+&svname="
-    "%E9%9D%92%E9%BE%99%E4%B8%80%E5%8C%BA\n$");
 
 TEST(LoginTest, SignInHandsTheGameAddressOver) {
     GuiSession session;
     Login login = StartLauncher(session, StartSite(session));
     ASSERT_NE(login.splash, 0u);
     SignIn(session, login, "orvenna");
-    EXPECT_EQ(login.program->WaitExit(60s), 0) << login.program->Stderr();
-    EXPECT_TRUE(std::regex_match(login.program->Stdout(), kGameAddress)) << login.program->Stdout();
+    ExpectHandedOver(*login.program);
 }
 
 TEST(LoginTest, SignInWhoseHandOverHappensInAFrame) {
@@ -192,8 +136,7 @@ TEST(LoginTest, SignInWhoseHandOverHappensInAFrame) {
     Login login = StartLauncher(session, StartSite(session, "frame"));
     ASSERT_NE(login.splash, 0u);
     SignIn(session, login, "orvenna");
-    EXPECT_EQ(login.program->WaitExit(60s), 0) << login.program->Stderr();
-    EXPECT_TRUE(std::regex_match(login.program->Stdout(), kGameAddress)) << login.program->Stdout();
+    ExpectHandedOver(*login.program);
 }
 
 TEST(LoginTest, AWrongPasswordHandsNothingOver) {
@@ -205,7 +148,6 @@ TEST(LoginTest, AWrongPasswordHandsNothingOver) {
     // the page answers in itself; the program stays at the login
     std::this_thread::sleep_for(3s);
     EXPECT_TRUE(login.program->IsRunning());
-    EXPECT_EQ(login.program->Stdout(), "");
     EXPECT_FALSE(login.program->FindLine(std::regex("play_gamecode"), gui_rig::Stream::Both, mark));
     EXPECT_TRUE(session.IsViewable(login.popup));
 }
@@ -227,8 +169,7 @@ TEST(LoginTest, ThePageGetsItsKeysButNotSpaceOrEscape) {
     session.Key("Tab");
     session.Key("ctrl+v");
     session.Key("Return");
-    EXPECT_EQ(login.program->WaitExit(60s), 0) << login.program->Stderr();
-    EXPECT_TRUE(std::regex_match(login.program->Stdout(), kGameAddress)) << login.program->Stdout();
+    ExpectHandedOver(*login.program);
 }
 
 TEST(LoginTest, ThePopupsButtonsMinimiseAndAsk) {

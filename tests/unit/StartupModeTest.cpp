@@ -73,4 +73,27 @@ TEST(StartupModeTest, TakesTheTargetAfterSwitchAndOneSeparator) {
     EXPECT_EQ(TextAfterModeSwitch("-d\xE3\x80\x80/x"), "/x");
 }
 
+// The launcher writes the line the game host parses: whatever the window and the address,
+// the host reads back exactly what was written.
+TEST(StartupModeTest, TheGameHostLineParsesBackToItsValues) {
+    const struct {
+        std::int32_t frameWnd;
+        const char* gameUrl;
+    } cases[] = {
+        {4194307, "http://127.0.0.1:28114/game/play_gamecode.php?token=a&svname=%E9%9D%92"},
+        {-2147483647 - 1, "http://h/a b c"},  // a window id with its top bit set
+        {1, "http://h/x -frameWnd=9 -gameurl=y"},
+    };
+    for (const auto& c : cases) {
+        const std::string line =
+            FormatGameHostLine("/home/u/my games/orvenna", c.frameWnd, c.gameUrl);
+        SCOPED_TRACE(line);
+        EXPECT_EQ(line.rfind("\"/home/u/my games/orvenna\" -frameWnd=", 0), 0u);
+        EXPECT_EQ(ClassifyModeSwitch(line), ModeSwitch::None);
+        const GameHostArgs args = ParseGameHostArgs(line);
+        EXPECT_EQ(args.frameWnd, c.frameWnd);
+        EXPECT_EQ(args.gameUrl, c.gameUrl);
+    }
+}
+
 }  // namespace

@@ -944,6 +944,19 @@ GAME_SCRIPT = """
 """
 
 
+# The game page tells the site which mouse events reach it (GET /__control/beacons), so that a
+# client's filtering of the right button can be checked from outside.
+MOUSE_REPORT_SCRIPT = """
+(() => {
+  const report = (name) => fetch('/beacon?event=' + name, {cache: 'no-store'}).catch(() => {});
+  for (const type of ['mousedown', 'mouseup', 'dblclick', 'auxclick']) {
+    document.addEventListener(type, (e) => report('page-' + type + '-' + e.button), true);
+  }
+  document.addEventListener('contextmenu', () => report('page-contextmenu'), true);
+})();
+"""
+
+
 def game_page(server, account, beacons=False):
     return f"""<!DOCTYPE html>
 <html lang="zh-CN">
@@ -964,6 +977,7 @@ def game_page(server, account, beacons=False):
 </header>
 <canvas id="game" width="800" height="500">您的浏览器不支持画布</canvas>
 <script>{GAME_SCRIPT}</script>
+<script>{MOUSE_REPORT_SCRIPT}</script>
 {beacon_script("game-page-load") if beacons else ""}
 </body>
 </html>

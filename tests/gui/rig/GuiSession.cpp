@@ -39,14 +39,15 @@ constexpr auto kProgramGrace = 3s;
 constexpr auto kDesktopGrace = 2s;
 constexpr auto kKillTimeout = 10s;
 
-// A tray on a panel along the bottom edge and nothing else, so every session looks the same
-// whatever the system-wide default of tint2 says.
+// A tray on a panel along the bottom edge (or the top: %EDGE% is replaced; %ITEMS% puts the tray
+// at the left end or in the middle) and nothing else, so every session looks the same whatever the
+// system-wide default of tint2 says.
 constexpr const char* kTint2Config = R"(# written by the GUI test rig
-panel_items = S
+panel_items = %ITEMS%
 panel_size = 100% 32
 panel_margin = 0 0
 panel_padding = 2 0 2
-panel_position = bottom center horizontal
+panel_position = %EDGE% center horizontal
 panel_layer = top
 panel_monitor = all
 panel_dock = 0
@@ -279,7 +280,11 @@ GuiSession::GuiSession(GuiOptions options) : m_options(options) {
         m_x->DestroyWindow(probe);
         if (m_options.tray) {
             const std::string config = *m_root / "tint2rc";
-            WriteFile(config, kTint2Config);
+            std::string text = kTint2Config;
+            text.replace(text.find("%EDGE%"), 6, m_options.panelAtTop ? "top" : "bottom");
+            // Free space on both sides puts the tray in the middle.
+            text.replace(text.find("%ITEMS%"), 7, m_options.trayInMiddle ? "FSF" : "S");
+            WriteFile(config, text);
             const pid_t tint2 = StartDesktopProcess("tint2", {"tint2", "-c", config});
             WaitUntilUp(
                 "the tray (tint2)",

@@ -1,0 +1,106 @@
+#include "gamehost/GameWndDlg.h"
+
+#include <cstdlib>
+
+#include "gamehost/MyHtmlView.h"
+#include "platform/DebugOutput.h"
+#include "platform/WindowMessageCodec.h"
+#include "platform/desktop/Embedding.h"
+#include "platform/desktop/WindowMessages.h"
+#include "platform/desktop/WindowWatch.h"
+
+namespace {
+
+constexpr auto kAttachTimeout = std::chrono::milliseconds(5000);
+constexpr auto kWatchInterval = std::chrono::milliseconds(1000);
+// After the launcher's window has gone, the process ends this long after its close, however
+// far the close got.
+constexpr guint kForcedEndMs = 1000;
+
+}  // namespace
+
+CGameWndDlg::CGameWndDlg(unsigned long frameWnd, std::string gameUrl)
+    : m_hFrameWnd(frameWnd), m_strGameUrl(std::move(gameUrl)) {}
+
+CGameWndDlg::~CGameWndDlg() {
+    m_watch.reset();
+    m_messages.reset();
+    m_pHtmlView.reset();
+    m_plug.reset();
+}
+
+int CGameWndDlg::DoModal() {
+    OnInitDialog();
+    m_loop.reset(g_main_loop_new(nullptr, FALSE));
+    g_main_loop_run(m_loop.get());
+    return 0;
+}
+
+void CGameWndDlg::OnInitDialog() {
+    if (m_hFrameWnd != 0) {
+        m_plug = std::make_unique<platform::EmbedPlug>(m_hFrameWnd);
+        GtkWidget* window = m_plug->Widget();
+        m_pHtmlView = std::make_unique<CMyHtmlView>();
+        m_pHtmlView->SetRefreshHandler([this] { Reload(); });
+        gtk_container_add(GTK_CONTAINER(window), m_pHtmlView->Widget());
+        m_pHtmlView->Navigate(m_strGameUrl);
+        gtk_widget_show_all(window);
+        // Keys typed into the game reach the page.
+        m_pHtmlView->Focus();
+
+        m_messages = std::make_unique<platform::WindowMessageReceiver>(window);
+        m_messages->SetHandler([this](const platform::WindowMessage& message) {
+            return OnMessage(message.message, message.wParam);
+        });
+        platform::SendWindowMessage(
+            m_hFrameWnd, {platform::kWmGameWndAttach, static_cast<std::int32_t>(m_plug->Id()), 0},
+            kAttachTimeout);
+    }
+    m_watch = std::make_unique<platform::WindowWatch>(
+        m_hFrameWnd,
+        [this] {
+            platform::DebugOutput("the launcher's window is gone; the game host ends");
+            OnClose();
+            m_forcedEnd = platform::SourceId::Timeout(kForcedEndMs, [] {
+                std::exit(0);
+                return false;
+            });
+        },
+        kWatchInterval);
+}
+
+std::int32_t CGameWndDlg::OnMessage(std::uint32_t message, std::int32_t wParam) {
+    switch (message) {
+        case platform::kWmGameWndFit:
+            // The window always has the launcher's holding area's size; the launcher places that
+            // area (below the strip, or the whole window when wParam is 1).
+            platform::DebugOutput("game host fit: " + std::to_string(wParam));
+            if (m_plug && !gtk_widget_get_visible(m_plug->Widget())) {
+                gtk_widget_show(m_plug->Widget());
+            }
+            return 0;
+        case platform::kWmGameWndReload:
+            Reload();
+            return 0;
+        case platform::kWmClose:
+            OnClose();
+            return 0;
+        default:
+            return 0;
+    }
+}
+
+void CGameWndDlg::Reload() {
+    if (m_pHtmlView) {
+        platform::DebugOutput("game page reloaded");
+        m_pHtmlView->Navigate(m_strGameUrl);
+    }
+}
+
+void CGameWndDlg::OnClose() {
+    platform::DebugOutput("game host closing");
+    m_pHtmlView.reset();
+    if (m_loop) {
+        g_main_loop_quit(m_loop.get());
+    }
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/GLibHandles.h"
+#include "platform/MainLoop.h"
+
+class CMyHtmlView;
+namespace platform {
+class EmbedPlug;
+class WindowMessageReceiver;
+class WindowWatch;
+}  // namespace platform
+
+// The game host's window: it lives in the launcher's window (another process), shows the game
+// page, obeys the launcher's fit, reload and close messages, and ends the process when the
+// launcher's window is gone.
+class CGameWndDlg {
+public:
+    // frameWnd is the launcher's window that holds this one.
+    CGameWndDlg(unsigned long frameWnd, std::string gameUrl);
+    CGameWndDlg(const CGameWndDlg&) = delete;
+    CGameWndDlg& operator=(const CGameWndDlg&) = delete;
+    ~CGameWndDlg();
+
+    // Makes the window, loads the game page, tells the launcher and runs until closed.
+    // Returns the process's exit code.
+    int DoModal();
+
+private:
+    void OnInitDialog();
+    std::int32_t OnMessage(std::uint32_t message, std::int32_t wParam);
+    void OnClose();
+    void Reload();
+
+    unsigned long m_hFrameWnd;
+    std::string m_strGameUrl;
+    std::unique_ptr<platform::EmbedPlug> m_plug;
+    std::unique_ptr<CMyHtmlView> m_pHtmlView;
+    std::unique_ptr<platform::WindowMessageReceiver> m_messages;
+    std::unique_ptr<platform::WindowWatch> m_watch;
+    platform::GMainLoopPtr m_loop;
+    platform::SourceId m_forcedEnd;
+};

@@ -1,0 +1,38 @@
+#include "gamehost/MyHtmlView.h"
+
+#include "platform/DebugOutput.h"
+#include "platform/DefaultBrowser.h"
+#include "platform/desktop/WebView.h"
+
+CMyHtmlView::CMyHtmlView() : m_view(std::make_unique<platform::WebView>()) {
+    m_view->SetContextMenuBlocked(true);
+    m_view->SetLinkClickedHandler(
+        [](const std::string& url) { platform::DebugOutput("单击事件:" + url); });
+    m_view->SetNewWindowHandler([](const std::string& url) {
+        platform::DebugOutput("new window opened in the default browser: " + url);
+        platform::OpenInDefaultBrowser(url);
+    });
+    m_view->SetKeyPressFilter([this](const GdkEventKey& event) {
+        if (event.keyval != GDK_KEY_F5) {
+            return false;
+        }
+        if (m_onRefresh) {
+            m_onRefresh();
+        }
+        return true;
+    });
+}
+
+CMyHtmlView::~CMyHtmlView() = default;
+
+GtkWidget* CMyHtmlView::Widget() const {
+    return m_view->Widget();
+}
+
+bool CMyHtmlView::Navigate(const std::string& url) {
+    return m_view->LoadUri(url);
+}
+
+void CMyHtmlView::Focus() {
+    m_view->Focus();
+}

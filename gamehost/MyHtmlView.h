@@ -1,0 +1,36 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <gtk/gtk.h>
+
+namespace platform {
+class WebView;
+}
+
+// The game page's view in the game host. The page gets no right button and no context menu; a
+// click on a link is traced in the debug output ("单击事件:<address>") and goes on as usual; a
+// page that asks for a new window has that address opened in the user's default browser, never
+// in place of the game.
+class CMyHtmlView {
+public:
+    CMyHtmlView();
+    CMyHtmlView(const CMyHtmlView&) = delete;
+    CMyHtmlView& operator=(const CMyHtmlView&) = delete;
+    ~CMyHtmlView();
+
+    // The view's widget, for the owner to put into its window.
+    GtkWidget* Widget() const;
+    // Loads url (a reload when it is the page's address). False when the view refused it.
+    bool Navigate(const std::string& url);
+    // Gives the page the keyboard.
+    void Focus();
+    // Called for F5 pressed in the page; the key is kept from the page.
+    void SetRefreshHandler(std::function<void()> handler) { m_onRefresh = std::move(handler); }
+
+private:
+    std::unique_ptr<platform::WebView> m_view;
+    std::function<void()> m_onRefresh;
+};

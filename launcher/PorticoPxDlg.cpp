@@ -1,0 +1,472 @@
+#include "launcher/PorticoPxDlg.h"
+
+#include <thread>
+
+#include "app/StartupMode.h"
+#include "app/StringTable.h"
+#include "launcher/ServerName.h"
+#include "login/PorticoLogin.h"
+#include "platform/DebugOutput.h"
+#include "platform/Process.h"
+#include "platform/Resources.h"
+#include "platform/WindowMessageCodec.h"
+#include "platform/desktop/Embedding.h"
+#include "platform/desktop/TrayIcon.h"
+#include "platform/desktop/WebView.h"
+#include "platform/desktop/WindowMessages.h"
+#include "setup/FirstRunSetup.h"
+#include "ui/CustomMessageBox.h"
+#include "ui/TextDrawing.h"
+
+namespace {
+
+constexpr int kTrayIconId = 273;
+constexpr int kCaptionLeftId = 203;
+constexpr int kCaptionFillId = 172;
+constexpr int kCaptionRightId = 206;
+constexpr unsigned kServerNameColour = 0xFFFFF3CD;
+constexpr int kTrayMenuOffsetX = -130;
+// The strip's right end that holds the buttons: the leftmost button starts this far from the
+// window's right edge.
+constexpr int kButtonAreaWidth = 512;
+constexpr auto kHostReplyTimeout = std::chrono::milliseconds(2000);
+
+struct ButtonLook {
+    CaptionButton id;
+    int offsetFromRight;  // x = client width - offset
+    int width;
+    int height;
+    int normal, hover, pressed;
+    const char* toolTip;
+};
+
+constexpr ButtonLook kButtonLooks[] = {
+    {CaptionButton::Close, 28, 28, 26, 207, 208, 227, ""},
+    {CaptionButton::Maximize, 57, 28, 26, 220, 213, 228, ""},
+    {CaptionButton::Restore, 57, 28, 26, 221, 217, 229, ""},
+    {CaptionButton::Minimize, 86, 28, 26, 209, 210, 230, ""},
+    {CaptionButton::FullScreen, 192, 85, 24, 224, 214, 234, "全屏/取消全屏（快捷键F11）"},
+    {CaptionButton::BossKey, 294, 97, 24, 223, 215, 233, "老板键（快捷键F10）"},
+    {CaptionButton::ClearCache, 384, 85, 24, 252, 253, 261, "清除缓存"},
+    {CaptionButton::Refresh, 448, 59, 24, 226, 219, 236, "刷新"},
+    {CaptionButton::Server, 512, 59, 24, 211, 212, 231, "选择新的服务器"},
+};
+
+bool AskQuestion(GtkWindow* owner, const std::string& caption, const std::string& text) {
+    CCustomMessageBox box(owner);
+    box.SetMessage(caption, text);
+    return box.DoModal() == CCustomMessageBox::IDOK;
+}
+
+}  // namespace
+
+CPortico_PxDlg::CPortico_PxDlg(const AppPaths& paths)
+    : m_paths(paths), m_self(std::make_shared<CPortico_PxDlg*>(this)) {}
+
+CPortico_PxDlg::~CPortico_PxDlg() {
+    *m_self = nullptr;  // a worker's late report finds nobody
+    m_hostWatch.Reset();
+    m_messages.reset();
+    m_trayIcon.reset();
+    m_buttons.clear();
+    m_socket.reset();
+}
+
+int CPortico_PxDlg::DoModal() {
+    if (!OnInitDialog()) {
+        return 0;
+    }
+    RunModalLoop(/*blockOtherWindows=*/false);
+    return 0;
+}
+
+bool CPortico_PxDlg::OnInitDialog() {
+    {
+        // The login comes first; the window shows only once the player has signed in.
+        CPorticoLogin splash(m_paths.runningExecutable, /*updateCheck=*/{},
+                             [this] { RunFirstRunSetup(m_paths); });
+        if (splash.DoModal() != CPorticoLogin::kHandedOver) {
+            return false;
+        }
+        m_strGameUrl = splash.GetGameUrl();
+    }
+    // The game page runs in the host's engine; this process keeps none while the game runs.
+    platform::ReleaseWebEngine();
+    platform::DebugOutput("game address: " + m_strGameUrl);
+    m_strServerName = ServerNameFromGameUrl(m_strGameUrl);
+
+    // The strip on top (its right end holds the buttons), the game host's window below it.
+    GtkWidget* content = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    m_strip = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+    gtk_widget_set_size_request(m_strip, -1, kCaptionHeight);
+    m_buttonArea = gtk_fixed_new();
+    gtk_widget_set_size_request(m_buttonArea, kButtonAreaWidth, kCaptionHeight);
+    gtk_box_pack_end(GTK_BOX(m_strip), m_buttonArea, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(content), m_strip, FALSE, FALSE, 0);
+    m_socket = std::make_unique<platform::EmbedSocket>();
+    gtk_box_pack_start(GTK_BOX(content), m_socket->Widget(), TRUE, TRUE, 0);
+    gtk_widget_show_all(content);
+
+    CreateSizableWindow(kRestoredWidth, kRestoredHeight, content);
+    gtk_window_set_title(Window(), LoadStringResource(ids::kLauncherTitle).c_str());
+    if (const auto icon = platform::LoadResourceBytes("ICON", kTrayIconId)) {
+        GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+        if (gdk_pixbuf_loader_write(loader, icon->Data(), icon->Size(), nullptr) &&
+            gdk_pixbuf_loader_close(loader, nullptr)) {
+            gtk_window_set_icon(Window(), gdk_pixbuf_loader_get_pixbuf(loader));
+        }
+        g_object_unref(loader);
+    }
+
+    AddTrayIcon();
+    CreateCaptionButtons();
+    m_pCaptionLeft = LoadPngResource(kCaptionLeftId);
+    m_pCaptionFill = LoadPngResource(kCaptionFillId);
+    m_pCaptionRight = LoadPngResource(kCaptionRightId);
+
+    Apply(m_state.Initialize());
+    RegisterHotkeys();
+
+    gtk_widget_realize(m_socket->Widget());
+    m_messages = std::make_unique<platform::WindowMessageReceiver>(m_socket->Widget());
+    m_messages->SetHandler([this](const platform::WindowMessage& message) {
+        return OnHostMessage(message.message, message.wParam);
+    });
+    m_socket->SetPlugRemovedHandler([this] {
+        platform::DebugOutput("game host window removed");
+        m_hGameWnd = 0;
+        m_state.SetHostAttached(false);
+    });
+    LaunchGameHost();
+    return true;
+}
+
+void CPortico_PxDlg::CreateCaptionButtons() {
+    for (const ButtonLook& look : kButtonLooks) {
+        auto button = std::make_unique<CTouchButton>(static_cast<int>(look.id));
+        button->Create(*this, GTK_FIXED(m_buttonArea),
+                       {kButtonAreaWidth - look.offsetFromRight, 3, look.width, look.height});
+        button->SetStateImages(look.normal, look.hover, look.pressed);
+        button->SetToolTip(look.toolTip, true);
+        button->SetClickHandler([this](int id) {
+            switch (static_cast<CaptionButton>(id)) {
+                case CaptionButton::Close:
+                    Exit();
+                    break;
+                case CaptionButton::Maximize:
+                    Apply(m_state.Maximize());
+                    break;
+                case CaptionButton::Restore:
+                    Apply(m_state.Restore());
+                    break;
+                case CaptionButton::Minimize:
+                    Apply(m_state.MinimizeByButton());
+                    break;
+                case CaptionButton::FullScreen:
+                    Apply(m_state.FullScreenButton());
+                    break;
+                case CaptionButton::BossKey:
+                    Apply(m_state.BossButton());
+                    break;
+                case CaptionButton::Server:
+                    ChooseAnotherServer();
+                    break;
+                case CaptionButton::Refresh:
+                    Refresh();
+                    break;
+                case CaptionButton::ClearCache:
+                    StartCacheCleaning();
+                    break;
+            }
+        });
+        m_buttons[look.id] = std::move(button);
+    }
+}
+
+void CPortico_PxDlg::AddTrayIcon() {
+    const auto icon = platform::LoadResourceBytes("ICON", kTrayIconId);
+    m_trayIcon =
+        std::make_unique<platform::TrayIcon>(icon ? icon->Data() : nullptr, icon ? icon->Size() : 0,
+                                             LoadStringResource(ids::kLauncherTitle));
+    m_trayIcon->SetActivateHandler([this] { Apply(m_state.TrayLeftClick()); });
+    m_trayIcon->SetMenu({{"隐藏/显示(F10)", [this] { Apply(m_state.ToggleVisibility()); }},
+                         {"清理缓存", [this] { StartCacheCleaning(); }},
+                         {"退出", [this] { Exit(); }}},
+                        kTrayMenuOffsetX);
+}
+
+void CPortico_PxDlg::SetCaptionButtonsShown(bool shown) {
+    for (auto& [id, button] : m_buttons) {
+        button->Show(shown);
+    }
+}
+
+void CPortico_PxDlg::Apply(const WindowActions& actions) {
+    GtkWindow* window = Window();
+    for (const WindowAction action : actions) {
+        switch (action) {
+            case WindowAction::Maximize:
+            case WindowAction::FitToWorkArea:
+                // The window manager keeps a maximised window on the work area, beside any
+                // panel.
+                gtk_window_maximize(window);
+                break;
+            case WindowAction::Unmaximize:
+                gtk_window_unmaximize(window);
+                break;
+            case WindowAction::Iconify:
+                gtk_window_iconify(window);
+                break;
+            case WindowAction::Fullscreen:
+                gtk_widget_hide(m_strip);
+                gtk_window_fullscreen(window);
+                break;
+            case WindowAction::Unfullscreen:
+                gtk_window_unfullscreen(window);
+                gtk_widget_show(m_strip);
+                break;
+            case WindowAction::LayoutButtons:
+                break;  // the buttons sit in the strip's right end, which follows the width
+            case WindowAction::ShowButtons:
+                SetCaptionButtonsShown(true);
+                break;
+            case WindowAction::HideButtons:
+                SetCaptionButtonsShown(false);
+                break;
+            case WindowAction::ShowMaximizeButton:
+                m_buttons[CaptionButton::Maximize]->Show(true);
+                break;
+            case WindowAction::HideMaximizeButton:
+                m_buttons[CaptionButton::Maximize]->Show(false);
+                break;
+            case WindowAction::ShowRestoreButton:
+                m_buttons[CaptionButton::Restore]->Show(true);
+                break;
+            case WindowAction::HideRestoreButton:
+                m_buttons[CaptionButton::Restore]->Show(false);
+                break;
+            case WindowAction::SendFitBelowCaption:
+                SendFit(false);
+                break;
+            case WindowAction::SendFitWholeWindow:
+                SendFit(true);
+                break;
+            case WindowAction::RedrawCaption:
+                gtk_widget_queue_draw_area(GTK_WIDGET(window), 0, 0,
+                                           gtk_widget_get_allocated_width(GTK_WIDGET(window)),
+                                           kCaptionHeight);
+                break;
+            case WindowAction::RedrawFixedCaption:
+                gtk_widget_queue_draw_area(GTK_WIDGET(window), 0, 0, kRestoredWidth,
+                                           kCaptionHeight);
+                break;
+            case WindowAction::RedrawWindow:
+                gtk_widget_queue_draw(GTK_WIDGET(window));
+                break;
+            case WindowAction::StartRefitTimer:
+                m_refitTimer = platform::SourceId::Timeout(10, [this] {
+                    Apply(m_state.RefitTimer());
+                    return false;
+                });
+                break;
+            case WindowAction::Show:
+                gtk_widget_show(GTK_WIDGET(window));
+                break;
+            case WindowAction::Hide:
+                gtk_widget_hide(GTK_WIDGET(window));
+                break;
+            case WindowAction::Present:
+                gtk_window_present(window);
+                break;
+        }
+    }
+}
+
+void CPortico_PxDlg::PaintBackground(cairo_t* cr) {
+    const int width = gtk_widget_get_allocated_width(GTK_WIDGET(Window()));
+    const int height = gtk_widget_get_allocated_height(GTK_WIDGET(Window()));
+    // Below the strip, until the game host's window covers it.
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_rectangle(cr, 0, kCaptionHeight, width, height - kCaptionHeight);
+    cairo_fill(cr);
+    if (m_state.FullScreen() || !m_pCaptionLeft || !m_pCaptionFill || !m_pCaptionRight ||
+        m_pCaptionLeft->IsEmpty() || m_pCaptionFill->IsEmpty() || m_pCaptionRight->IsEmpty()) {
+        return;
+    }
+    const int left = m_pCaptionLeft->Width();
+    const int right = m_pCaptionRight->Width();
+    m_pCaptionLeft->Draw(cr, 0, 0);
+    // The middle picture tiled from the left picture's end to the right picture.
+    cairo_save(cr);
+    cairo_rectangle(cr, left, 0, std::max(0, width - left - right), m_pCaptionFill->Height());
+    cairo_clip(cr);
+    cairo_pattern_t* tile = cairo_pattern_create_for_surface(m_pCaptionFill->Surface());
+    cairo_pattern_set_extend(tile, CAIRO_EXTEND_REPEAT);
+    cairo_matrix_t origin;
+    cairo_matrix_init_translate(&origin, -left, 0);
+    cairo_pattern_set_matrix(tile, &origin);
+    cairo_set_source(cr, tile);
+    cairo_paint(cr);
+    cairo_pattern_destroy(tile);
+    cairo_restore(cr);
+    m_pCaptionRight->Draw(cr, width - right, 0);
+    if (!m_strServerName.empty()) {
+        const auto font = MakeFont("微软雅黑", 14, false);
+        DrawTextAt(cr, "[ " + m_strServerName + " ]", font.get(), kServerNameColour, left + 5, 4);
+    }
+}
+
+bool CPortico_PxDlg::OnKeyPress(const GdkEventKey& event) {
+    // Keys for the game page pass through this window to the host's: the page takes them all,
+    // F5 included (the host reloads the game page on it).
+    if (m_socket && gtk_widget_has_focus(m_socket->Widget())) {
+        return false;
+    }
+    // Here Enter and Escape do nothing, and F5 is consumed.
+    return event.keyval == GDK_KEY_Return || event.keyval == GDK_KEY_KP_Enter ||
+           event.keyval == GDK_KEY_Escape || event.keyval == GDK_KEY_F5;
+}
+
+void CPortico_PxDlg::OnCloseRequest() {
+    Exit();
+    if (IsCreated()) {
+        Apply(m_state.CloseRequest());
+    }
+}
+
+void CPortico_PxDlg::OnWindowState(const GdkEventWindowState& event) {
+    m_platformMaximized = (event.new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
+    const bool iconified = (event.new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
+    if (m_iconified && !iconified) {
+        Apply(m_state.RestoredFromTaskbar());
+    }
+    m_iconified = iconified;
+}
+
+bool CPortico_PxDlg::OnButtonPress(const GdkEventButton& event) {
+    if (event.button != 1 || event.y >= kCaptionHeight) {
+        return false;
+    }
+    if (event.type == GDK_2BUTTON_PRESS) {
+        Apply(m_state.StripDoubleClick(m_platformMaximized));
+        return true;
+    }
+    if (event.type == GDK_BUTTON_PRESS && !m_platformMaximized && !m_state.FullScreen()) {
+        gtk_window_begin_move_drag(Window(), 1, static_cast<gint>(event.x_root),
+                                   static_cast<gint>(event.y_root), event.time);
+        return true;
+    }
+    return false;
+}
+
+void CPortico_PxDlg::Exit() {
+    if (!AskQuestion(Window(), "关闭提示",
+                     "是否退出" + LoadStringResource(ids::kLauncherTitle) + "？")) {
+        return;
+    }
+    platform::DebugOutput("launcher closed by the player");
+    m_trayIcon->Remove();
+    CloseGameHost();
+    EndDialog(0);
+}
+
+void CPortico_PxDlg::ChooseAnotherServer() {
+    if (!AskQuestion(Window(), "选服", "您是否退出当前服务器，重新选择新服务器？")) {
+        return;
+    }
+    gtk_widget_hide(GTK_WIDGET(Window()));
+    CloseGameHost();
+    // A fresh launcher, started as from the menu without arguments, shows the login again.
+    platform::SpawnProcess(m_paths.runningExecutable, m_paths.runningExecutable);
+    platform::DebugOutput("a new launcher was started for another server");
+    EndDialog(0);
+}
+
+void CPortico_PxDlg::Refresh() {
+    if (m_hGameWnd != 0) {
+        platform::PostWindowMessage(m_hGameWnd, {platform::kWmGameWndReload, 0, 0});
+    }
+}
+
+void CPortico_PxDlg::StartCacheCleaning() {
+    // The cleaning itself and its wait overlay come with their own change.
+    platform::DebugOutput("cache cleaning requested");
+}
+
+void CPortico_PxDlg::RegisterHotkeys() {
+    // The boss and full-screen keys come with their own change.
+}
+
+void CPortico_PxDlg::LaunchGameHost() {
+    const std::string program = m_paths.runningExecutable;
+    const std::string line =
+        FormatGameHostLine(program, static_cast<std::int32_t>(m_socket->Id()), m_strGameUrl);
+    m_closingHost = false;
+    std::weak_ptr<CPortico_PxDlg*> self = m_self;
+    // Started from a worker, so the window goes on at once whatever starting a process costs.
+    std::thread([program, line, self] {
+        const auto pid = platform::SpawnProcess(program, line);
+        platform::RunOnMainThread([self, pid] {
+            const auto owner = self.lock();
+            if (owner && *owner != nullptr) {
+                (*owner)->OnGameHostStarted(pid ? static_cast<int>(*pid) : 0);
+            }
+        });
+    }).detach();
+}
+
+void CPortico_PxDlg::OnGameHostStarted(int pid) {
+    if (pid <= 0) {
+        platform::DebugOutput("the game host could not be started");
+        return;
+    }
+    m_hostPid = pid;
+    platform::DebugOutput("game host started: " + std::to_string(pid));
+    m_hostWatch = platform::SourceId::ChildWatch(pid, [this](int) { OnGameHostEnded(); });
+}
+
+void CPortico_PxDlg::OnGameHostEnded() {
+    platform::DebugOutput("game host ended: " + std::to_string(m_hostPid));
+    m_hostPid = 0;
+    m_hGameWnd = 0;
+    m_state.SetHostAttached(false);
+    if (m_closingHost) {
+        return;
+    }
+    // A host that died on its own would leave an empty window for good: start another.
+    if (m_restarts.Allow(HostRestarts::Clock::now())) {
+        platform::DebugOutput("starting the game host again");
+        LaunchGameHost();
+    } else {
+        platform::DebugOutput("the game host keeps ending; not started again this minute");
+    }
+}
+
+void CPortico_PxDlg::CloseGameHost() {
+    m_closingHost = true;
+    if (m_hGameWnd != 0) {
+        platform::SendWindowMessage(m_hGameWnd, {platform::kWmClose, 0, 0}, kHostReplyTimeout);
+        g_usleep(50 * 1000);
+    }
+}
+
+std::int32_t CPortico_PxDlg::OnHostMessage(std::uint32_t message, std::int32_t wParam) {
+    if (message == platform::kWmGameWndAttach) {
+        m_hGameWnd = static_cast<unsigned long>(static_cast<std::uint32_t>(wParam));
+        m_state.SetHostAttached(true);
+        platform::DebugOutput("game host attached: " + std::to_string(m_hGameWnd));
+        // Shown at its place once this answer has reached the host, which waits for it.
+        m_fitAfterAttach = platform::SourceId::Timeout(0, [this] {
+            SendFit(m_state.FullScreen());
+            return false;
+        });
+    }
+    return 0;
+}
+
+void CPortico_PxDlg::SendFit(bool wholeWindow) {
+    if (m_hGameWnd != 0) {
+        platform::SendWindowMessage(m_hGameWnd, {platform::kWmGameWndFit, wholeWindow ? 1 : 0, 0},
+                                    kHostReplyTimeout);
+    }
+}

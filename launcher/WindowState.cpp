@@ -1,0 +1,164 @@
+#include "launcher/WindowState.h"
+
+std::vector<CaptionButton> VisibleCaptionButtons(bool fullScreen, bool maximized) {
+    std::vector<CaptionButton> visible;
+    if (fullScreen) {
+        return visible;
+    }
+    const CaptionButton hidden = maximized ? CaptionButton::Maximize : CaptionButton::Restore;
+    for (const CaptionButton button : kCaptionButtons) {
+        if (button != hidden) {
+            visible.push_back(button);
+        }
+    }
+    return visible;
+}
+
+WindowActions LauncherWindowState::Initialize() {
+    m_bMinimizedByButton = false;
+    m_bFullScreen = false;
+    m_bMaximized = true;
+    m_bVisible = true;
+    WindowActions actions{WindowAction::Maximize};
+    AppendFitToWorkArea(actions);
+    actions.insert(actions.end(), {WindowAction::LayoutButtons, WindowAction::ShowButtons,
+                                   WindowAction::HideMaximizeButton, WindowAction::Show});
+    return actions;
+}
+
+WindowActions LauncherWindowState::Maximize() {
+    m_bMinimizedByButton = false;
+    m_bMaximized = true;
+    WindowActions actions{WindowAction::Maximize, WindowAction::HideMaximizeButton,
+                          WindowAction::ShowRestoreButton};
+    AppendFitToWorkArea(actions);
+    actions.push_back(WindowAction::LayoutButtons);
+    return actions;
+}
+
+WindowActions LauncherWindowState::Restore() {
+    m_bMinimizedByButton = false;
+    m_bMaximized = false;
+    WindowActions actions{WindowAction::Unmaximize, WindowAction::LayoutButtons};
+    if (m_bHostAttached) {
+        actions.push_back(WindowAction::SendFitBelowCaption);
+    }
+    // The restored window is 1000 pixels wide, so the fixed rectangle is its whole strip.
+    actions.insert(actions.end(),
+                   {WindowAction::ShowMaximizeButton, WindowAction::HideRestoreButton,
+                    WindowAction::RedrawFixedCaption});
+    return actions;
+}
+
+WindowActions LauncherWindowState::MinimizeByButton() {
+    m_bMinimizedByButton = true;
+    return {WindowAction::Iconify};
+}
+
+WindowActions LauncherWindowState::FullScreenButton() {
+    m_bMinimizedByButton = false;
+    return EnterFullScreen();
+}
+
+WindowActions LauncherWindowState::FullScreenHotkey(bool launcherInForeground) {
+    if (!launcherInForeground) {
+        return {};
+    }
+    return m_bFullScreen ? LeaveFullScreen() : EnterFullScreen();
+}
+
+WindowActions LauncherWindowState::CloseRequest() {
+    if (!m_bFullScreen) {
+        return {};
+    }
+    WindowActions actions = LeaveFullScreen();
+    actions.push_back(WindowAction::RedrawCaption);
+    return actions;
+}
+
+WindowActions LauncherWindowState::RestoredFromTaskbar() {
+    // The platform brings a maximised window back with its own idea of maximised, not the
+    // work-area fit; refit once it has settled. A full-screen window keeps the whole screen.
+    if (!m_bMaximized || m_bFullScreen) {
+        return {};
+    }
+    return {WindowAction::StartRefitTimer};
+}
+
+WindowActions LauncherWindowState::RefitTimer() {
+    WindowActions actions;
+    if (!m_bFullScreen) {
+        AppendFitToWorkArea(actions);
+    }
+    return actions;
+}
+
+WindowActions LauncherWindowState::ToggleVisibility() {
+    return SetVisible(!m_bVisible);
+}
+
+WindowActions LauncherWindowState::BossButton() {
+    return SetVisible(false);
+}
+
+WindowActions LauncherWindowState::BossHotkey() {
+    if (!m_bMinimizedByButton) {
+        return ToggleVisibility();
+    }
+    // After the minimise button, the boss key is taken as asking for the window back, in its
+    // layout and in front, rather than as asking to hide it. Full screen has no layout to
+    // redo: maximising or restoring there would shrink the window under a set full-screen
+    // flag, with no caption strip and no buttons.
+    WindowActions actions = SetVisible(true);
+    if (m_bFullScreen) {
+        m_bMinimizedByButton = false;
+    } else {
+        const WindowActions layout = m_bMaximized ? Maximize() : Restore();
+        actions.insert(actions.end(), layout.begin(), layout.end());
+    }
+    actions.push_back(WindowAction::Present);
+    return actions;
+}
+
+WindowActions LauncherWindowState::TrayLeftClick() {
+    m_bVisible = true;
+    return {WindowAction::Show, WindowAction::Present};
+}
+
+WindowActions LauncherWindowState::StripDoubleClick(bool platformMaximized) {
+    return platformMaximized ? Restore() : Maximize();
+}
+
+WindowActions LauncherWindowState::EnterFullScreen() {
+    m_bFullScreen = true;
+    WindowActions actions{WindowAction::Fullscreen};
+    if (m_bHostAttached) {
+        actions.push_back(WindowAction::SendFitWholeWindow);
+    }
+    actions.insert(actions.end(), {WindowAction::HideButtons, WindowAction::RedrawWindow});
+    return actions;
+}
+
+WindowActions LauncherWindowState::LeaveFullScreen() {
+    // Whatever layout full screen was entered from, it ends in the maximised one.
+    m_bFullScreen = false;
+    m_bMaximized = true;
+    WindowActions actions{WindowAction::Unfullscreen, WindowAction::Maximize};
+    AppendFitToWorkArea(actions);
+    actions.insert(actions.end(), {WindowAction::LayoutButtons, WindowAction::ShowButtons,
+                                   WindowAction::HideMaximizeButton});
+    return actions;
+}
+
+void LauncherWindowState::AppendFitToWorkArea(WindowActions& actions) const {
+    actions.push_back(WindowAction::FitToWorkArea);
+    if (m_bHostAttached) {
+        actions.push_back(WindowAction::SendFitBelowCaption);
+    }
+    actions.push_back(WindowAction::RedrawCaption);
+}
+
+WindowActions LauncherWindowState::SetVisible(bool visible) {
+    m_bVisible = visible;
+    return {visible ? WindowAction::Show : WindowAction::Hide};
+}

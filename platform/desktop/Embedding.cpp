@@ -1,0 +1,51 @@
+#include "platform/desktop/Embedding.h"
+
+#include <gtk/gtkx.h>
+
+namespace platform {
+
+EmbedSocket::EmbedSocket() : m_socket(gtk_socket_new()) {
+    g_object_ref_sink(m_socket);
+    // TRUE keeps the socket when its plug goes, so a new host can come into the same place.
+    m_signals.push_back(SignalConnection::Connect<gboolean(GtkSocket*)>(
+        m_socket, "plug-removed", TRUE, [this](GtkSocket*) {
+            std::function<void()> handler = m_onPlugRemoved;
+            if (handler) {
+                handler();
+            }
+            return TRUE;
+        }));
+}
+
+EmbedSocket::~EmbedSocket() {
+    m_signals.clear();
+    gtk_widget_destroy(m_socket);
+    g_object_unref(m_socket);
+}
+
+unsigned long EmbedSocket::Id() const {
+    return gtk_widget_get_realized(m_socket) ? gtk_socket_get_id(GTK_SOCKET(m_socket)) : 0;
+}
+
+bool EmbedSocket::HasPlug() const {
+    return gtk_socket_get_plug_window(GTK_SOCKET(m_socket)) != nullptr;
+}
+
+EmbedPlug::EmbedPlug(unsigned long socketId) : m_plug(gtk_plug_new(socketId)) {
+    g_object_ref_sink(m_plug);
+}
+
+EmbedPlug::~EmbedPlug() {
+    gtk_widget_destroy(m_plug);
+    g_object_unref(m_plug);
+}
+
+unsigned long EmbedPlug::Id() const {
+    return gtk_widget_get_realized(m_plug) ? gtk_plug_get_id(GTK_PLUG(m_plug)) : 0;
+}
+
+bool EmbedPlug::IsEmbedded() const {
+    return gtk_plug_get_embedded(GTK_PLUG(m_plug)) == TRUE;
+}
+
+}  // namespace platform

@@ -1,0 +1,154 @@
+#include "platform/desktop/WindowWatch.h"
+
+#include <gdk/gdk.h>
+#include <xcb/xcb.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <cstdlib>
+#include <mutex>
+#include <stop_token>
+#include <string>
+#include <thread>
+#include <utility>
+
+#include "platform/DebugOutput.h"
+#include "platform/MainLoop.h"
+
+namespace platform {
+namespace {
+
+struct XcbDisconnecter {
+    void operator()(xcb_connection_t* connection) const { xcb_disconnect(connection); }
+};
+using XcbConnectionPtr = std::unique_ptr<xcb_connection_t, XcbDisconnecter>;
+
+struct FreeDeleter {
+    void operator()(void* p) const { std::free(p); }
+};
+template <typename T>
+using XcbPtr = std::unique_ptr<T, FreeDeleter>;
+
+// The name of the display the toolkit uses; empty for $DISPLAY.
+std::string ToolkitDisplayName() {
+    GdkDisplay* display = gdk_display_get_default();
+    const char* name = display != nullptr ? gdk_display_get_name(display) : nullptr;
+    return name != nullptr ? name : "";
+}
+
+// Errors arrive with the reply on this connection alone: XSetErrorHandler would be process-wide
+// and take the toolkit's handler away. BadWindow is the answer for a window that is gone; a
+// connection that broke means the server, and every window on it, is gone too. Any other
+// error says nothing, and the next look decides.
+bool WindowExists(xcb_connection_t* connection, xcb_window_t window) {
+    xcb_generic_error_t* rawError = nullptr;
+    XcbPtr<xcb_get_window_attributes_reply_t> reply(xcb_get_window_attributes_reply(
+        connection, xcb_get_window_attributes(connection, window), &rawError));
+    XcbPtr<xcb_generic_error_t> error(rawError);
+    if (reply) {
+        return true;
+    }
+    if (error) {
+        return error->error_code != XCB_WINDOW;
+    }
+    return false;
+}
+
+// Window ids come back into use as soon as the slot of the client that made them is taken
+// again, and a new client makes its windows in the same order: between two looks a window could
+// go and another come under its id. With the window's structure events selected, its
+// destruction waits in our queue for the next look however soon the id is taken again.
+bool Follow(xcb_connection_t* connection, xcb_window_t window) {
+    const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    XcbPtr<xcb_generic_error_t> error(xcb_request_check(
+        connection,
+        xcb_change_window_attributes_checked(connection, window, XCB_CW_EVENT_MASK, &mask)));
+    return !error || error->error_code != XCB_WINDOW;
+}
+
+// Takes every event that has come; true when the window's destruction is among them.
+bool DestructionNoticed(xcb_connection_t* connection, xcb_window_t window) {
+    bool destroyed = false;
+    while (XcbPtr<xcb_generic_event_t> event{xcb_poll_for_event(connection)}) {
+        if ((event->response_type & 0x7f) == XCB_DESTROY_NOTIFY &&
+            reinterpret_cast<const xcb_destroy_notify_event_t*>(event.get())->window == window) {
+            destroyed = true;
+        }
+    }
+    return destroyed;
+}
+
+bool IsGone(xcb_connection_t* connection, xcb_window_t window) {
+    if (xcb_connection_has_error(connection) != 0) {
+        return true;
+    }
+    // The round trip first: what the server sent before its answer is in our queue after it.
+    const bool exists = WindowExists(connection, window);
+    return !exists || DestructionNoticed(connection, window);
+}
+
+}  // namespace
+
+struct WindowWatch::Watcher {
+    // Shared by the watch and the report on its way to the main thread, the only thread that
+    // touches it: a watch destroyed before the report runs cancels it.
+    struct Report {
+        std::function<void()> onGone;
+        bool cancelled = false;
+    };
+    std::shared_ptr<Report> report;
+    std::jthread thread;  // last: it stops and joins before the rest goes
+
+    // followed: the window's structure events are selected, so no destruction after the
+    // selection can be missed, however soon its id is taken again.
+    static void Watch(std::stop_token stop, XcbConnectionPtr connection, xcb_window_t window,
+                      bool followed, std::chrono::milliseconds interval,
+                      std::shared_ptr<Report> report) {
+        std::mutex mutex;
+        std::condition_variable_any wake;
+        bool gone = !followed;
+        while (!stop.stop_requested()) {
+            gone = gone || IsGone(connection.get(), window);
+            if (gone) {
+                RunOnMainThread([report = std::move(report)] {
+                    if (!report->cancelled) {
+                        report->cancelled = true;
+                        std::function<void()> onGone = std::move(report->onGone);
+                        onGone();
+                    }
+                });
+                return;
+            }
+            std::unique_lock lock(mutex);
+            // Returns early when a stop is requested: the destructor never waits out an interval.
+            wake.wait_for(lock, stop, interval, [] { return false; });
+        }
+    }
+};
+
+WindowWatch::WindowWatch(unsigned long xid, std::function<void()> onGone,
+                         std::chrono::milliseconds interval)
+    : m_watcher(std::make_unique<Watcher>()) {
+    m_watcher->report = std::make_shared<Watcher::Report>();
+    m_watcher->report->onGone = std::move(onGone);
+    // An id over 32 bits is no window; cut short, it could name one.
+    const xcb_window_t window = xid <= UINT32_MAX ? static_cast<xcb_window_t>(xid) : XCB_NONE;
+    // Connected and following before this returns, so that the window's end is noticed from
+    // here on, even when it comes before the thread's first look.
+    const std::string displayName = ToolkitDisplayName();
+    XcbConnectionPtr connection(
+        xcb_connect(displayName.empty() ? nullptr : displayName.c_str(), nullptr));
+    const bool reached = xcb_connection_has_error(connection.get()) == 0;
+    if (!reached) {
+        DebugOutput("window watch: cannot reach the display " + displayName);
+    }
+    const bool followed = reached && Follow(connection.get(), window);
+    m_watcher->thread = std::jthread(&Watcher::Watch, std::move(connection), window, followed,
+                                     interval, m_watcher->report);
+}
+
+WindowWatch::~WindowWatch() {
+    m_watcher->report->cancelled = true;
+}
+
+}  // namespace platform

@@ -1,0 +1,441 @@
+// The launcher window and the game host: the real program against the local publisher site,
+// from the sign-in on.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <csignal>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "gui/LoginSteps.h"
+#include "gui/rig/GuiSession.h"
+#include "support/TestSupport.h"
+
+using gui_rig::GuiSession;
+using gui_rig::Point;
+using gui_rig::Program;
+using gui_rig::Rect;
+using gui_rig::Rgba;
+using gui_rig::WaitUntil;
+using gui_rig::WindowId;
+using login_steps::Login;
+using namespace std::chrono_literals;
+
+namespace {
+
+const std::string kLauncherTitle = "^Orvenna登录器$";
+// The game page's header, right below the strip.
+const Rgba kPageHeader{0x1e, 0x17, 0x12};
+
+struct Playing {
+    Login login;
+    Program* program = nullptr;
+    WindowId window = 0;  // the launcher window
+    pid_t host = 0;       // the game host process
+};
+
+// What the site answers at path, through Python (no HTTP client is installed otherwise).
+std::string SiteGet(const std::string& site, const std::string& path) {
+    return testing_support::RunCommand(
+               "python3 -c 'import sys, urllib.request; "
+               "sys.stdout.write(urllib.request.urlopen(sys.argv[1]).read().decode())' " +
+               testing_support::ShellQuote(site + path))
+        .output;
+}
+
+int CountMatches(const std::string& text, const std::regex& pattern) {
+    return static_cast<int>(std::distance(std::sregex_iterator(text.begin(), text.end(), pattern),
+                                          std::sregex_iterator()));
+}
+
+int GamePageRequests(const std::string& site) {
+    return CountMatches(SiteGet(site, "/__control/requests"),
+                        std::regex("\"path\": \"/game/play_gamecode\\.php\""));
+}
+
+// The game host processes of the session: this program in game-host mode.
+std::vector<gui_rig::ProcessInfo> GameHosts(GuiSession& session) {
+    std::vector<gui_rig::ProcessInfo> hosts;
+    for (const auto& process : session.Processes()) {
+        if (process.argv.size() == 1 && process.argv[0].find(" -frameWnd=") != std::string::npos) {
+            hosts.push_back(process);
+        }
+    }
+    return hosts;
+}
+
+// Starts the program, signs in and waits until the game host has attached and its page has
+// loaded.
+Playing SignInAndPlay(GuiSession& session, const std::string& site) {
+    Playing playing;
+    playing.login = login_steps::StartLauncher(session, site);
+    EXPECT_NE(playing.login.splash, 0u);
+    playing.program = playing.login.program;
+    login_steps::SignIn(session, playing.login, "orvenna");
+    Program& program = *playing.program;
+    EXPECT_TRUE(program.WaitForLine(std::regex("game host attached"), 60s)) << program.Stderr();
+    EXPECT_TRUE(program.WaitForLine(std::regex("game host fit"), 30s)) << program.Stderr();
+    const auto window = session.FindWindow({.name = kLauncherTitle, .viewableOnly = true});
+    EXPECT_TRUE(window);
+    playing.window = window.value_or(0);
+    const auto hosts = GameHosts(session);
+    EXPECT_EQ(hosts.size(), 1u);
+    playing.host = hosts.empty() ? 0 : hosts.front().pid;
+    // The page has drawn its header below the strip.
+    const Rect area = session.Geometry(playing.window).value_or(Rect{});
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return session.TakeScreenshot().Pixel(area.x + 600, area.y + 40).Near(kPageHeader, 8);
+        },
+        30s));
+    return playing;
+}
+
+// The popup menus on the screen now.
+std::vector<WindowId> PopupMenus(GuiSession& session) {
+    std::vector<WindowId> menus;
+    for (WindowId w : session.FindWindows({.viewableOnly = true})) {
+        const auto types = session.AtomProperty(w, "_NET_WM_WINDOW_TYPE");
+        if (types && std::find(types->begin(), types->end(), "_NET_WM_WINDOW_TYPE_POPUP_MENU") !=
+                         types->end()) {
+            menus.push_back(w);
+        }
+    }
+    return menus;
+}
+
+Rect WorkArea(GuiSession& session) {
+    const auto area = session.NumberProperty(session.Root(), "_NET_WORKAREA");
+    if (!area || area->size() < 4) {
+        return {};
+    }
+    return {static_cast<int>((*area)[0]), static_cast<int>((*area)[1]),
+            static_cast<int>((*area)[2]), static_cast<int>((*area)[3])};
+}
+
+bool HasState(GuiSession& session, WindowId window, const std::string& state) {
+    const auto states = session.AtomProperty(window, "_NET_WM_STATE");
+    return states && std::find(states->begin(), states->end(), state) != states->end();
+}
+
+// Clicks the caption button whose right edge lies offsetFromRight pixels left of the window's.
+void ClickCaptionButton(GuiSession& session, WindowId window, int offsetFromRight, int width) {
+    const Rect area = *session.Geometry(window);
+    session.Click({area.x + area.width - offsetFromRight + width / 2, area.y + 3 + 12});
+}
+
+void Answer(GuiSession& session, const std::string& caption, bool ok) {
+    const auto question = session.FindWindow({.name = "^" + caption + "$", .viewableOnly = true});
+    ASSERT_TRUE(question) << caption;
+    const Rect box = *session.Geometry(*question);
+    session.Click({box.x + (ok ? 32 : 120) + 39, box.y + 96 + 12});
+    ASSERT_TRUE(WaitUntil([&] {
+        return session.FindWindows({.name = "^" + caption + "$", .viewableOnly = true}).empty();
+    }));
+}
+
+TEST(LauncherTest, SignedInThePlayerPlaysInTheMaximisedCaptionlessWindow) {
+    for (const bool panelAtTop : {false, true}) {
+        SCOPED_TRACE(panelAtTop ? "panel at the top" : "panel at the bottom");
+        GuiSession session({.tray = true, .panelAtTop = panelAtTop});
+        const std::string site = login_steps::StartSite(session);
+        Playing playing = SignInAndPlay(session, site);
+        ASSERT_NE(playing.window, 0u);
+
+        // Caption-less, maximised, on the whole work area beside the panel.
+        const Rect work = WorkArea(session);
+        EXPECT_EQ(work.y, panelAtTop ? 32 : 0);
+        EXPECT_TRUE(WaitUntil([&] { return session.Geometry(playing.window) == work; }))
+            << session.Geometry(playing.window)->y;
+        EXPECT_EQ(session.FrameGeometry(playing.window), session.Geometry(playing.window));
+        EXPECT_TRUE(HasState(session, playing.window, "_NET_WM_STATE_MAXIMIZED_VERT"));
+
+        // After the login the launcher keeps no web engine of its own: its only child is the
+        // host, whose engine shows the game.
+        std::this_thread::sleep_for(1s);
+        for (const auto& process : session.Processes()) {
+            if (process.ppid == playing.program->Pid()) {
+                EXPECT_EQ(process.pid, playing.host)
+                    << (process.argv.empty() ? "" : process.argv[0]);
+            }
+        }
+        // The host runs with exactly the raw line the launcher wrote for it.
+        const auto hosts = GameHosts(session);
+        ASSERT_EQ(hosts.size(), 1u);
+        const std::regex hostLine(
+            "^\"" ORVENNA_EXE
+            "\" -frameWnd=[0-9]+ -gameurl=http://127\\.0\\.0\\.1:[0-9]+/game/"
+            "play_gamecode\\.php\\?token=[^&]+&svname=%E9%9D%92%E9%BE%99%E4%B8%80%E5%8C%BA$");
+        EXPECT_TRUE(std::regex_match(hosts.front().argv[0], hostLine)) << hosts.front().argv[0];
+
+        // The strip is the launcher's, the page starts right below it.
+        const auto shot = session.TakeScreenshot("playing");
+        for (int y : {2, 15, 28}) {
+            EXPECT_FALSE(shot.Pixel(work.x + 600, work.y + y).Near(kPageHeader, 8)) << y;
+        }
+        EXPECT_TRUE(shot.Pixel(work.x + 600, work.y + 31).Near(kPageHeader, 8));
+        // The server's name, light on the dark strip, after the left picture.
+        int light = 0;
+        for (int x = 175; x < 260; ++x) {
+            for (int y = 4; y < 26; ++y) {
+                const Rgba p = shot.Pixel(work.x + x, work.y + y);
+                light += (p.r > 200 && p.g > 190) ? 1 : 0;
+            }
+        }
+        EXPECT_GT(light, 20) << "\"[ 青龙一区 ]\" in the strip";
+    }
+}
+
+TEST(LauncherTest, RestoreMaximiseFullScreenAndMinimiseLeaveWindowAndPageInPlace) {
+    GuiSession session({.tray = true});
+    const std::string site = login_steps::StartSite(session);
+    Playing playing = SignInAndPlay(session, site);
+    ASSERT_NE(playing.window, 0u);
+    const WindowId window = playing.window;
+    const Rect work = WorkArea(session);
+
+    // Restore: 1000 x 700, centred on the screen; the page below the strip.
+    ClickCaptionButton(session, window, 57, 28);
+    ASSERT_TRUE(WaitUntil([&] { return session.Geometry(window)->width == 1000; }));
+    Rect restored = *session.Geometry(window);
+    EXPECT_EQ(restored.height, 700);
+    EXPECT_NEAR(restored.x + 500, 640, 2);
+    EXPECT_TRUE(WaitUntil([&] {
+        return session.TakeScreenshot()
+            .Pixel(restored.x + 600, restored.y + 40)
+            .Near(kPageHeader, 8);
+    }));
+    // Dragged by its strip.
+    session.Drag({restored.x + 400, restored.y + 15},
+                 {restored.x + 400 - 50, restored.y + 15 + 30});
+    ASSERT_TRUE(WaitUntil([&] { return session.Geometry(window)->x == restored.x - 50; }));
+    restored = *session.Geometry(window);
+
+    // Maximise: back on the work area.
+    ClickCaptionButton(session, window, 57, 28);
+    ASSERT_TRUE(WaitUntil([&] { return session.Geometry(window) == work; }));
+
+    // Full screen: the whole screen, the panel covered, no strip: the page from the top.
+    ClickCaptionButton(session, window, 192, 85);
+    ASSERT_TRUE(WaitUntil([&] { return session.Geometry(window) == Rect{0, 0, 1280, 800}; }));
+    EXPECT_TRUE(
+        WaitUntil([&] { return session.TakeScreenshot().Pixel(600, 5).Near(kPageHeader, 8); }, 10s))
+        << "the page covers the whole window";
+    // Escape does not leave it; the window manager's close asks, and Cancel leaves full screen.
+    session.Key("Escape");
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(session.Geometry(window), (Rect{0, 0, 1280, 800}));
+    ASSERT_TRUE(session.ActivateWindow(window));
+    session.Key("alt+F4");
+    Answer(session, "关闭提示", /*ok=*/false);
+    ASSERT_TRUE(WaitUntil([&] { return session.Geometry(window) == work; }));
+    EXPECT_TRUE(playing.program->IsRunning());
+    EXPECT_TRUE(
+        WaitUntil([&] { return session.TakeScreenshot().Pixel(600, 40).Near(kPageHeader, 8); }));
+
+    // Minimise, then back from outside (as a taskbar does): maximised again on the work area.
+    ClickCaptionButton(session, window, 86, 28);
+    ASSERT_TRUE(WaitUntil([&] { return session.WmState(window) == 3; }));
+    ASSERT_TRUE(session.ActivateWindow(window));
+    ASSERT_TRUE(WaitUntil([&] { return session.WmState(window) == 1; }));
+    EXPECT_TRUE(WaitUntil([&] { return session.Geometry(window) == work; }));
+}
+
+TEST(LauncherTest, ThePageReloadsGetsNoRightButtonAndTracesLinks) {
+    GuiSession session({.tray = true});
+    const std::string site = login_steps::StartSite(session);
+    // A stand-in for the desktop's default web browser, which writes down what it was given.
+    const std::string opened = session.WorkDir() + "/opened";
+    const std::string browser = session.WorkDir() + "/browser.sh";
+    testing_support::WriteFile(browser, "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + opened + "'\n");
+    ASSERT_EQ(::chmod(browser.c_str(), 0755), 0);
+    testing_support::RunCommand("mkdir -p " +
+                                testing_support::ShellQuote(session.DataHome() + "/applications"));
+    testing_support::WriteFile(session.DataHome() + "/applications/stand-in-browser.desktop",
+                               "[Desktop Entry]\nType=Application\nName=Browser\nExec=" + browser +
+                                   " %u\nMimeType=x-scheme-handler/http;\n");
+    testing_support::WriteFile(
+        session.ConfigHome() + "/mimeapps.list",
+        "[Default Applications]\nx-scheme-handler/http=stand-in-browser.desktop\n");
+    Playing playing = SignInAndPlay(session, site);
+    ASSERT_NE(playing.window, 0u);
+    Program& program = *playing.program;
+
+    // The refresh button and F5 in the page each load the game page again.
+    int requests = GamePageRequests(site);
+    ClickCaptionButton(session, playing.window, 448, 59);
+    ASSERT_TRUE(WaitUntil([&] { return GamePageRequests(site) == requests + 1; }, 20s));
+    session.Click({600, 400});  // the page takes the keys
+    session.Key("F5");
+    ASSERT_TRUE(WaitUntil([&] { return GamePageRequests(site) == requests + 2; }, 20s));
+
+    // Left presses reach the page's scripts; right presses and double presses never do.
+    ASSERT_TRUE(WaitUntil(
+        [&] { return session.TakeScreenshot().Pixel(600, 40).Near(kPageHeader, 8); }, 20s));
+    session.Click({600, 400});
+    ASSERT_TRUE(WaitUntil([&] {
+        return SiteGet(site, "/__control/beacons").find("page-mousedown-0") != std::string::npos;
+    }));
+    session.Click({600, 400}, 3);
+    session.Click({610, 400}, 3);
+    session.Click({610, 400}, 3);
+    std::this_thread::sleep_for(1s);
+    const std::string beacons = SiteGet(site, "/__control/beacons");
+    EXPECT_EQ(beacons.find("page-mousedown-2"), std::string::npos) << beacons;
+    EXPECT_EQ(beacons.find("page-contextmenu"), std::string::npos) << beacons;
+    EXPECT_TRUE(PopupMenus(session).empty()) << "no context menu";
+
+    // A link click is traced once and followed; a link to a new window goes to the browser.
+    const auto mark = program.Mark();
+    session.Click({1097, 49});  // "新闻公告"
+    ASSERT_TRUE(
+        program.WaitForLine(std::regex("单击事件:http://127\\.0\\.0\\.1:[0-9]+/game/news\\.html"),
+                            20s, gui_rig::Stream::Both, mark))
+        << program.Stderr();
+    ASSERT_TRUE(WaitUntil([&] {
+        return GamePageRequests(site) >= 0 &&
+               SiteGet(site, "/__control/requests").find("/game/news.html") != std::string::npos;
+    }));
+    EXPECT_EQ(CountMatches(program.Stderr(), std::regex("单击事件:http://[^\n]*/game/news\\.html")),
+              1);
+    session.Key("F5");  // back to the game address of the command line
+    ASSERT_TRUE(WaitUntil(
+        [&] { return session.TakeScreenshot().Pixel(600, 40).Near(kPageHeader, 8); }, 20s));
+    ASSERT_TRUE(WaitUntil([&] {
+        return program.FindLine(std::regex("game page reloaded"), gui_rig::Stream::Both, mark)
+            .has_value();
+    }));
+    std::this_thread::sleep_for(1s);
+    session.Click({1238, 49});  // "玩家论坛", target="_blank"
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return testing_support::ReadFile(opened).find("/game/forum.html") != std::string::npos;
+        },
+        20s))
+        << program.Stderr();
+    EXPECT_TRUE(session.TakeScreenshot().Pixel(600, 40).Near(kPageHeader, 8)) << "the game stays";
+}
+
+TEST(LauncherTest, TheCloseButtonAsksAndOkEndsBothProcesses) {
+    GuiSession session({.tray = true});
+    const std::string site = login_steps::StartSite(session);
+    Playing playing = SignInAndPlay(session, site);
+    ASSERT_NE(playing.window, 0u);
+    ClickCaptionButton(session, playing.window, 28, 28);
+    Answer(session, "关闭提示", /*ok=*/false);
+    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(playing.program->IsRunning());
+    EXPECT_EQ(GameHosts(session).size(), 1u);
+    EXPECT_TRUE(session.IsViewable(playing.window));
+
+    ClickCaptionButton(session, playing.window, 28, 28);
+    Answer(session, "关闭提示", /*ok=*/true);
+    EXPECT_EQ(playing.program->WaitExit(30s), 0) << playing.program->Stderr();
+    EXPECT_TRUE(WaitUntil([&] { return GameHosts(session).empty(); }, 10s));
+    EXPECT_TRUE(playing.program->FindLine(std::regex("game host closing")));
+}
+
+TEST(LauncherTest, AnotherServerStartsAFreshLauncherAndNoOldHostSurvives) {
+    GuiSession session({.tray = true});
+    const std::string site = login_steps::StartSite(session);
+    Playing playing = SignInAndPlay(session, site);
+    ASSERT_NE(playing.window, 0u);
+    ClickCaptionButton(session, playing.window, 512, 59);
+    Answer(session, "选服", /*ok=*/true);
+    EXPECT_EQ(playing.program->WaitExit(30s), 0) << playing.program->Stderr();
+    EXPECT_TRUE(WaitUntil([&] { return GameHosts(session).empty(); }, 10s));
+    // The new launcher shows the login again.
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            for (WindowId w : session.FindWindows({.name = kLauncherTitle, .viewableOnly = true})) {
+                const auto area = session.Geometry(w);
+                if (area && area->width == 1076 && area->height == 618) {
+                    return true;
+                }
+            }
+            return false;
+        },
+        60s));
+}
+
+TEST(LauncherTest, TheHostEndsWithTheLauncherAndComesBackWhenItDies) {
+    GuiSession session({.tray = true});
+    const std::string site = login_steps::StartSite(session);
+    Playing playing = SignInAndPlay(session, site);
+    ASSERT_NE(playing.host, 0);
+    Program& program = *playing.program;
+
+    // The page's web process dies: the host loads the page again.
+    auto mark = program.Mark();
+    for (const auto& process : session.Processes()) {
+        if (process.ppid == playing.host && !process.argv.empty() &&
+            process.argv[0].find("WebKitWebProcess") != std::string::npos) {
+            ASSERT_EQ(::kill(process.pid, SIGKILL), 0);
+        }
+    }
+    ASSERT_TRUE(program.WaitForLine(std::regex("web process ended; loading the page again"), 30s,
+                                    gui_rig::Stream::Both, mark))
+        << program.Stderr();
+    EXPECT_TRUE(WaitUntil(
+        [&] { return session.TakeScreenshot().Pixel(600, 40).Near(kPageHeader, 8); }, 30s));
+
+    // A host that dies is started again and attaches again.
+    mark = program.Mark();
+    ASSERT_EQ(::kill(playing.host, SIGKILL), 0);
+    ASSERT_TRUE(
+        program.WaitForLine(std::regex("game host attached"), 60s, gui_rig::Stream::Both, mark))
+        << program.Stderr();
+    const auto hosts = GameHosts(session);
+    ASSERT_EQ(hosts.size(), 1u);
+    EXPECT_NE(hosts.front().pid, playing.host);
+    EXPECT_TRUE(WaitUntil(
+        [&] { return session.TakeScreenshot().Pixel(600, 40).Near(kPageHeader, 8); }, 30s));
+
+    // The launcher killed outright: the host notices and ends by itself.
+    playing.program->Signal(SIGKILL);
+    EXPECT_TRUE(WaitUntil([&] { return GameHosts(session).empty(); }, 10s));
+}
+
+TEST(LauncherTest, TheTrayIconShowsTheWindowAndOpensItsMenuLeftOfThePointer) {
+    GuiSession session({.tray = true, .trayInMiddle = true});
+    const std::string site = login_steps::StartSite(session);
+    Playing playing = SignInAndPlay(session, site);
+    ASSERT_NE(playing.window, 0u);
+    // The icon sits in the panel's middle.
+    const Point icon{640, 800 - 16};
+
+    // The boss button hides the window; a left click on the icon brings it back in front.
+    ClickCaptionButton(session, playing.window, 294, 97);
+    ASSERT_TRUE(WaitUntil([&] { return !session.IsViewable(playing.window); }));
+    session.Click(icon);
+    ASSERT_TRUE(WaitUntil([&] { return session.IsViewable(playing.window); }));
+    EXPECT_TRUE(session.WaitForActiveWindow(playing.window));
+
+    // The right button opens the menu 130 pixels left of the pointer, with its three items.
+    session.Click(icon, 3);
+    std::vector<WindowId> menus;
+    ASSERT_TRUE(WaitUntil([&] { return !(menus = PopupMenus(session)).empty(); }));
+    const Rect menu = *session.Geometry(menus.front());
+    EXPECT_EQ(menu.x, icon.x - 130);
+    EXPECT_GE(menu.height, 3 * 20) << "three items";
+    // The first item hides the window, and shows it again the next time.
+    const int itemHeight = menu.height / 3;
+    session.Click({menu.x + 20, menu.y + itemHeight / 2});
+    ASSERT_TRUE(WaitUntil([&] { return !session.IsViewable(playing.window); }));
+    session.Click(icon, 3);
+    ASSERT_TRUE(WaitUntil([&] { return !(menus = PopupMenus(session)).empty(); }));
+    session.Click({menu.x + 20, menu.y + itemHeight / 2});
+    ASSERT_TRUE(WaitUntil([&] { return session.IsViewable(playing.window); }));
+    // The last one asks the exit question.
+    session.Click(icon, 3);
+    ASSERT_TRUE(WaitUntil([&] { return !(menus = PopupMenus(session)).empty(); }));
+    session.Click({menu.x + 20, menu.y + menu.height - itemHeight / 2});
+    Answer(session, "关闭提示", /*ok=*/true);
+    EXPECT_EQ(playing.program->WaitExit(30s), 0) << playing.program->Stderr();
+}
+
+}  // namespace

@@ -1,0 +1,516 @@
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <iterator>
+#include <set>
+#include <vector>
+
+#include "launcher/WindowState.h"
+
+namespace {
+
+using A = WindowAction;
+
+// Everything the window can report. Escape is deliberately absent: the window never passes
+// it on, so it can neither leave full screen nor close anything.
+enum class Event {
+    MaximizeButton,
+    RestoreButton,
+    MinimizeButton,
+    FullScreenButton,
+    FullScreenHotkey,
+    FullScreenHotkeyInBackground,
+    CloseRequest,
+    RestoredFromTaskbar,
+    RefitTimer,
+    ToggleVisibility,
+    BossButton,
+    BossHotkey,
+    TrayLeftClick,
+    DoubleClickWhileMaximized,
+    DoubleClickWhileRestored,
+};
+
+constexpr Event kAllEvents[] = {
+    Event::MaximizeButton,
+    Event::RestoreButton,
+    Event::MinimizeButton,
+    Event::FullScreenButton,
+    Event::FullScreenHotkey,
+    Event::FullScreenHotkeyInBackground,
+    Event::CloseRequest,
+    Event::RestoredFromTaskbar,
+    Event::RefitTimer,
+    Event::ToggleVisibility,
+    Event::BossButton,
+    Event::BossHotkey,
+    Event::TrayLeftClick,
+    Event::DoubleClickWhileMaximized,
+    Event::DoubleClickWhileRestored,
+};
+
+// The launcher window as far as the tests need it: the state, and the buttons the actions
+// have shown so far.
+struct TestWindow {
+    explicit TestWindow(bool hostAttached, const std::vector<Event>& setup = {}) {
+        Apply(state.Initialize());
+        state.SetHostAttached(hostAttached);
+        for (const Event event : setup) {
+            Fire(event);
+        }
+    }
+
+    WindowActions Fire(Event event) {
+        const WindowActions actions = Dispatch(event);
+        Apply(actions);
+        return actions;
+    }
+
+    WindowActions Dispatch(Event event) {
+        switch (event) {
+            case Event::MaximizeButton:
+                return state.Maximize();
+            case Event::RestoreButton:
+                return state.Restore();
+            case Event::MinimizeButton:
+                return state.MinimizeByButton();
+            case Event::FullScreenButton:
+                return state.FullScreenButton();
+            case Event::FullScreenHotkey:
+                return state.FullScreenHotkey(true);
+            case Event::FullScreenHotkeyInBackground:
+                return state.FullScreenHotkey(false);
+            case Event::CloseRequest:
+                return state.CloseRequest();
+            case Event::RestoredFromTaskbar:
+                return state.RestoredFromTaskbar();
+            case Event::RefitTimer:
+                return state.RefitTimer();
+            case Event::ToggleVisibility:
+                return state.ToggleVisibility();
+            case Event::BossButton:
+                return state.BossButton();
+            case Event::BossHotkey:
+                return state.BossHotkey();
+            case Event::TrayLeftClick:
+                return state.TrayLeftClick();
+            case Event::DoubleClickWhileMaximized:
+                return state.StripDoubleClick(true);
+            case Event::DoubleClickWhileRestored:
+                return state.StripDoubleClick(false);
+        }
+        return {};
+    }
+
+    void Apply(const WindowActions& actions) {
+        for (const A action : actions) {
+            switch (action) {
+                case A::ShowButtons:
+                    shown.insert(std::begin(kCaptionButtons), std::end(kCaptionButtons));
+                    break;
+                case A::HideButtons:
+                    shown.clear();
+                    break;
+                case A::ShowMaximizeButton:
+                    shown.insert(CaptionButton::Maximize);
+                    break;
+                case A::HideMaximizeButton:
+                    shown.erase(CaptionButton::Maximize);
+                    break;
+                case A::ShowRestoreButton:
+                    shown.insert(CaptionButton::Restore);
+                    break;
+                case A::HideRestoreButton:
+                    shown.erase(CaptionButton::Restore);
+                    break;
+                default:
+                    break;
+            }
+        }
+    }
+
+    std::set<CaptionButton> ExpectedButtons() const {
+        const std::vector<CaptionButton> visible =
+            VisibleCaptionButtons(state.FullScreen(), state.Maximized());
+        return {visible.begin(), visible.end()};
+    }
+
+    LauncherWindowState state;
+    std::set<CaptionButton> shown;
+};
+
+struct Flags {
+    bool fullScreen;
+    bool maximized;
+    bool minimizedByButton;
+    bool visible;
+};
+
+void ExpectFlags(const LauncherWindowState& state, const Flags& flags) {
+    EXPECT_EQ(state.FullScreen(), flags.fullScreen);
+    EXPECT_EQ(state.Maximized(), flags.maximized);
+    EXPECT_EQ(state.MinimizedByButton(), flags.minimizedByButton);
+    EXPECT_EQ(state.Visible(), flags.visible);
+}
+
+// Starting points, reached from the end of initialisation.
+const std::vector<Event> kMaximized = {};
+const std::vector<Event> kRestored = {Event::RestoreButton};
+const std::vector<Event> kFullFromMaximized = {Event::FullScreenButton};
+const std::vector<Event> kFullFromRestored = {Event::RestoreButton, Event::FullScreenButton};
+const std::vector<Event> kHidden = {Event::BossButton};
+const std::vector<Event> kMinimizedMaximized = {Event::MinimizeButton};
+const std::vector<Event> kMinimizedRestored = {Event::RestoreButton, Event::MinimizeButton};
+const std::vector<Event> kBackFromTaskbar = {Event::MinimizeButton, Event::RestoredFromTaskbar,
+                                             Event::RefitTimer};
+
+// Maximise and restore, with and without the host, as every path to them produces them.
+const WindowActions kMaximize = {A::Maximize,      A::HideMaximizeButton,  A::ShowRestoreButton,
+                                 A::FitToWorkArea, A::SendFitBelowCaption, A::RedrawCaption,
+                                 A::LayoutButtons};
+const WindowActions kMaximizeNoHost = {A::Maximize,          A::HideMaximizeButton,
+                                       A::ShowRestoreButton, A::FitToWorkArea,
+                                       A::RedrawCaption,     A::LayoutButtons};
+const WindowActions kRestore = {A::Unmaximize,         A::LayoutButtons,     A::SendFitBelowCaption,
+                                A::ShowMaximizeButton, A::HideRestoreButton, A::RedrawFixedCaption};
+const WindowActions kRestoreNoHost = {A::Unmaximize, A::LayoutButtons, A::ShowMaximizeButton,
+                                      A::HideRestoreButton, A::RedrawFixedCaption};
+const WindowActions kEnterFull = {A::Fullscreen, A::SendFitWholeWindow, A::HideButtons,
+                                  A::RedrawWindow};
+const WindowActions kEnterFullNoHost = {A::Fullscreen, A::HideButtons, A::RedrawWindow};
+const WindowActions kLeaveFull = {A::Unfullscreen,        A::Maximize,          A::FitToWorkArea,
+                                  A::SendFitBelowCaption, A::RedrawCaption,     A::LayoutButtons,
+                                  A::ShowButtons,         A::HideMaximizeButton};
+const WindowActions kLeaveFullNoHost = {A::Unfullscreen,      A::Maximize,      A::FitToWorkArea,
+                                        A::RedrawCaption,     A::LayoutButtons, A::ShowButtons,
+                                        A::HideMaximizeButton};
+
+WindowActions Concat(std::initializer_list<WindowActions> parts) {
+    WindowActions all;
+    for (const WindowActions& part : parts) {
+        all.insert(all.end(), part.begin(), part.end());
+    }
+    return all;
+}
+
+TEST(WindowStateTest, InitialisationEndsMaximisedAndShown) {
+    LauncherWindowState state;
+    EXPECT_EQ(state.Initialize(),
+              (WindowActions{A::Maximize, A::FitToWorkArea, A::RedrawCaption, A::LayoutButtons,
+                             A::ShowButtons, A::HideMaximizeButton, A::Show}));
+    ExpectFlags(state, {false, true, false, true});
+}
+
+TEST(WindowStateTest, CommandsChangeFlagsAndWindow) {
+    const struct {
+        const char* name;
+        std::vector<Event> from;
+        bool hostAttached;
+        Event event;
+        Flags flags;
+        WindowActions actions;
+    } cases[] = {
+        {"restore", kMaximized, true, Event::RestoreButton, {false, false, false, true}, kRestore},
+        {"restore, no host",
+         kMaximized,
+         false,
+         Event::RestoreButton,
+         {false, false, false, true},
+         kRestoreNoHost},
+        {"maximise", kRestored, true, Event::MaximizeButton, {false, true, false, true}, kMaximize},
+        {"maximise, no host",
+         kRestored,
+         false,
+         Event::MaximizeButton,
+         {false, true, false, true},
+         kMaximizeNoHost},
+        {"double-click restores",
+         kMaximized,
+         true,
+         Event::DoubleClickWhileMaximized,
+         {false, false, false, true},
+         kRestore},
+        {"double-click maximises",
+         kRestored,
+         true,
+         Event::DoubleClickWhileRestored,
+         {false, true, false, true},
+         kMaximize},
+
+        // full screen keeps the layout flag it was entered from
+        {"full screen from maximised",
+         kMaximized,
+         true,
+         Event::FullScreenButton,
+         {true, true, false, true},
+         kEnterFull},
+        {"full screen from restored, no host",
+         kRestored,
+         false,
+         Event::FullScreenButton,
+         {true, false, false, true},
+         kEnterFullNoHost},
+        {"full-screen hotkey",
+         kRestored,
+         true,
+         Event::FullScreenHotkey,
+         {true, false, false, true},
+         kEnterFull},
+        {"full-screen hotkey in the background",
+         kRestored,
+         true,
+         Event::FullScreenHotkeyInBackground,
+         {false, false, false, true},
+         {}},
+
+        // leaving full screen always ends maximised, with the restore button showing
+        {"hotkey leaves full screen entered from restored",
+         kFullFromRestored,
+         true,
+         Event::FullScreenHotkey,
+         {false, true, false, true},
+         kLeaveFull},
+        {"hotkey leaves full screen, no host",
+         kFullFromMaximized,
+         false,
+         Event::FullScreenHotkey,
+         {false, true, false, true},
+         kLeaveFullNoHost},
+        {"hotkey in the background stays in full screen",
+         kFullFromRestored,
+         true,
+         Event::FullScreenHotkeyInBackground,
+         {true, false, false, true},
+         {}},
+        {"close request leaves full screen and redraws the strip",
+         kFullFromRestored,
+         true,
+         Event::CloseRequest,
+         {false, true, false, true},
+         Concat({kLeaveFull, {A::RedrawCaption}})},
+        {"close request outside full screen, maximised",
+         kMaximized,
+         true,
+         Event::CloseRequest,
+         {false, true, false, true},
+         {}},
+        {"close request outside full screen, restored",
+         kRestored,
+         true,
+         Event::CloseRequest,
+         {false, false, false, true},
+         {}},
+
+        // minimising and coming back from the taskbar
+        {"minimise",
+         kMaximized,
+         true,
+         Event::MinimizeButton,
+         {false, true, true, true},
+         {A::Iconify}},
+        {"back from the taskbar, maximised",
+         kMinimizedMaximized,
+         true,
+         Event::RestoredFromTaskbar,
+         {false, true, true, true},
+         {A::StartRefitTimer}},
+        {"back from the taskbar, restored",
+         kMinimizedRestored,
+         true,
+         Event::RestoredFromTaskbar,
+         {false, false, true, true},
+         {}},
+        {"refit timer",
+         kMinimizedMaximized,
+         true,
+         Event::RefitTimer,
+         {false, true, true, true},
+         {A::FitToWorkArea, A::SendFitBelowCaption, A::RedrawCaption}},
+        {"refit timer, no host",
+         kMaximized,
+         false,
+         Event::RefitTimer,
+         {false, true, false, true},
+         {A::FitToWorkArea, A::RedrawCaption}},
+        {"full screen back from the taskbar keeps the whole screen",
+         kFullFromMaximized,
+         true,
+         Event::RestoredFromTaskbar,
+         {true, true, false, true},
+         {}},
+        {"refit timer in full screen",
+         kFullFromMaximized,
+         true,
+         Event::RefitTimer,
+         {true, true, false, true},
+         {}},
+        {"maximise clears minimised-by-button",
+         kMinimizedRestored,
+         true,
+         Event::MaximizeButton,
+         {false, true, false, true},
+         kMaximize},
+        {"restore clears minimised-by-button",
+         kMinimizedMaximized,
+         true,
+         Event::RestoreButton,
+         {false, false, false, true},
+         kRestore},
+        {"double-click clears minimised-by-button",
+         kMinimizedRestored,
+         true,
+         Event::DoubleClickWhileRestored,
+         {false, true, false, true},
+         kMaximize},
+        {"full-screen button clears minimised-by-button",
+         kBackFromTaskbar,
+         true,
+         Event::FullScreenButton,
+         {true, true, false, true},
+         kEnterFull},
+        {"full-screen hotkey keeps minimised-by-button",
+         kBackFromTaskbar,
+         true,
+         Event::FullScreenHotkey,
+         {true, true, true, true},
+         kEnterFull},
+
+        // visibility
+        {"menu hides",
+         kMaximized,
+         true,
+         Event::ToggleVisibility,
+         {false, true, false, false},
+         {A::Hide}},
+        {"menu shows",
+         kHidden,
+         true,
+         Event::ToggleVisibility,
+         {false, true, false, true},
+         {A::Show}},
+        {"boss button hides",
+         kFullFromRestored,
+         true,
+         Event::BossButton,
+         {true, false, false, false},
+         {A::Hide}},
+        {"tray click shows and raises",
+         kHidden,
+         true,
+         Event::TrayLeftClick,
+         {false, true, false, true},
+         {A::Show, A::Present}},
+        {"tray click on a shown window raises it",
+         kRestored,
+         true,
+         Event::TrayLeftClick,
+         {false, false, false, true},
+         {A::Show, A::Present}},
+        {"boss hotkey hides",
+         kMaximized,
+         true,
+         Event::BossHotkey,
+         {false, true, false, false},
+         {A::Hide}},
+        {"boss hotkey shows",
+         kHidden,
+         true,
+         Event::BossHotkey,
+         {false, true, false, true},
+         {A::Show}},
+        {"boss hotkey hides a full-screen window",
+         kFullFromMaximized,
+         true,
+         Event::BossHotkey,
+         {true, true, false, false},
+         {A::Hide}},
+
+        // after the minimise button the boss hotkey brings the window back in its layout
+        {"boss hotkey after minimise, maximised",
+         kMinimizedMaximized,
+         true,
+         Event::BossHotkey,
+         {false, true, false, true},
+         Concat({{A::Show}, kMaximize, {A::Present}})},
+        {"boss hotkey after minimise, restored",
+         kMinimizedRestored,
+         false,
+         Event::BossHotkey,
+         {false, false, false, true},
+         Concat({{A::Show}, kRestoreNoHost, {A::Present}})},
+        {"boss hotkey after minimise, then hidden by the menu",
+         {Event::MinimizeButton, Event::ToggleVisibility},
+         true,
+         Event::BossHotkey,
+         {false, true, false, true},
+         Concat({{A::Show}, kMaximize, {A::Present}})},
+        {"boss hotkey after minimise, in full screen by hotkey",
+         {Event::MinimizeButton, Event::RestoredFromTaskbar, Event::FullScreenHotkey},
+         true,
+         Event::BossHotkey,
+         {true, true, false, true},
+         {A::Show, A::Present}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestWindow window(c.hostAttached, c.from);
+        EXPECT_EQ(window.Fire(c.event), c.actions);
+        ExpectFlags(window.state, c.flags);
+        EXPECT_EQ(window.shown, window.ExpectedButtons());
+    }
+}
+
+TEST(WindowStateTest, MinimisedByButtonBossHotkeyBringsForwardOnceThenToggles) {
+    for (const bool maximized : {true, false}) {
+        SCOPED_TRACE(maximized ? "maximised" : "restored");
+        TestWindow window(true, maximized ? kMaximized : kRestored);
+        window.Fire(Event::MinimizeButton);
+        EXPECT_EQ(window.Fire(Event::RestoredFromTaskbar),
+                  maximized ? WindowActions{A::StartRefitTimer} : WindowActions{});
+        if (maximized) {
+            window.Fire(Event::RefitTimer);
+        }
+        EXPECT_EQ(window.Fire(Event::BossHotkey),
+                  Concat({{A::Show}, maximized ? kMaximize : kRestore, {A::Present}}));
+        EXPECT_EQ(window.Fire(Event::BossHotkey), WindowActions{A::Hide});
+        EXPECT_EQ(window.Fire(Event::BossHotkey), WindowActions{A::Show});
+        ExpectFlags(window.state, {false, maximized, false, true});
+    }
+}
+
+TEST(WindowStateTest, FitMessagesFollowTheHostAttachment) {
+    // the host attaches long after initialisation, and the timer looks when it expires
+    TestWindow window(false, {Event::MinimizeButton, Event::RestoredFromTaskbar});
+    window.state.SetHostAttached(true);
+    EXPECT_EQ(window.Fire(Event::RefitTimer),
+              (WindowActions{A::FitToWorkArea, A::SendFitBelowCaption, A::RedrawCaption}));
+}
+
+TEST(WindowStateTest, OnlyTheHotkeyAndTheCloseRequestLeaveFullScreen) {
+    for (const auto* from : {&kFullFromMaximized, &kFullFromRestored}) {
+        for (const Event event : kAllEvents) {
+            SCOPED_TRACE(static_cast<int>(event));
+            TestWindow window(true, *from);
+            window.Fire(event);
+            const bool leaves = event == Event::FullScreenHotkey || event == Event::CloseRequest;
+            EXPECT_EQ(window.state.FullScreen(), !leaves);
+        }
+    }
+}
+
+TEST(WindowStateTest, VisibleButtonsByState) {
+    const std::vector<CaptionButton> allButRestore = {
+        CaptionButton::Close,   CaptionButton::Minimize,  CaptionButton::FullScreen,
+        CaptionButton::BossKey, CaptionButton::Server,    CaptionButton::Maximize,
+        CaptionButton::Refresh, CaptionButton::ClearCache};
+    const std::vector<CaptionButton> allButMaximize = {
+        CaptionButton::Close,      CaptionButton::Restore,   CaptionButton::Minimize,
+        CaptionButton::FullScreen, CaptionButton::BossKey,   CaptionButton::Server,
+        CaptionButton::Refresh,    CaptionButton::ClearCache};
+    EXPECT_EQ(VisibleCaptionButtons(false, true), allButMaximize);
+    EXPECT_EQ(VisibleCaptionButtons(false, false), allButRestore);
+    EXPECT_TRUE(VisibleCaptionButtons(true, true).empty());
+    EXPECT_TRUE(VisibleCaptionButtons(true, false).empty());
+}
+
+}  // namespace
