@@ -352,11 +352,29 @@ bool CPortico_PxDlg::OnButtonPress(const GdkEventButton& event) {
         return true;
     }
     if (event.type == GDK_BUTTON_PRESS && !m_platformMaximized && !m_state.FullScreen()) {
-        gtk_window_begin_move_drag(Window(), 1, static_cast<gint>(event.x_root),
-                                   static_cast<gint>(event.y_root), event.time);
+        // The drag starts once the pointer has moved a little, so a double click is still
+        // seen as one.
+        m_dragFrom = {static_cast<int>(event.x_root), static_cast<int>(event.y_root)};
+        m_dragPending = true;
         return true;
     }
     return false;
+}
+
+void CPortico_PxDlg::OnDragMotion(const GdkEventMotion& event) {
+    if (!m_dragPending) {
+        return;
+    }
+    if ((event.state & GDK_BUTTON1_MASK) == 0) {
+        m_dragPending = false;
+        return;
+    }
+    if (gtk_drag_check_threshold(GTK_WIDGET(Window()), m_dragFrom.first, m_dragFrom.second,
+                                 static_cast<int>(event.x_root), static_cast<int>(event.y_root))) {
+        m_dragPending = false;
+        // From where the button went down, so the window keeps its place under the pointer.
+        gtk_window_begin_move_drag(Window(), 1, m_dragFrom.first, m_dragFrom.second, event.time);
+    }
 }
 
 void CPortico_PxDlg::Exit() {

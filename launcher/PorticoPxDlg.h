@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "app/AppPaths.h"
 #include "launcher/HostRestarts.h"
@@ -42,6 +43,7 @@ protected:
     void OnCloseRequest() override;
     void OnWindowState(const GdkEventWindowState& event) override;
     bool OnButtonPress(const GdkEventButton& event) override;
+    void OnDragMotion(const GdkEventMotion& event) override;
 
 private:
     // False when the player quit at the login: the window is then never shown.
@@ -72,6 +74,8 @@ private:
     LauncherWindowState m_state;
     bool m_platformMaximized = false;
     bool m_iconified = false;
+    bool m_dragPending = false;            // the left button went down on the restored strip
+    std::pair<int, int> m_dragFrom{0, 0};  // where, on the screen
 
     GtkWidget* m_strip = nullptr;       // the caption strip's box, part of the window
     GtkWidget* m_buttonArea = nullptr;  // the strip's right end that holds the buttons

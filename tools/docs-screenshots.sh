@@ -4,6 +4,10 @@
 #   docs/image-buttons.png  the caption buttons: normal, hover (刷新), pressed (刷新)
 #   docs/login-loading.png  the splash with its popup while the login page loads
 #   docs/login-page.png     the same once the page has loaded
+#   docs/launcher-playing.png     the launcher maximised, the game below its strip, the tray
+#   docs/launcher-restored.png    the restored 1000 x 700 window
+#   docs/launcher-fullscreen.png  full screen: the game alone on the whole screen
+#   docs/launcher-tray-menu.png   the tray icon's menu
 # usage: tools/docs-screenshots.sh [BUILD_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -79,4 +83,55 @@ login_shot() {  # login_shot OUTPUT SITE_ARGS...
 }
 login_shot docs/login-loading.png --fault "/client/gamecode/qv/skin/as/=stall,seconds=60"
 login_shot docs/login-page.png
+
+# The launcher with the game, after a sign-in with the keyboard, beside a panel with a tray.
+cat >"$work/tint2rc" <<'TINT2'
+panel_items = FSF
+panel_size = 100% 32
+panel_position = bottom center horizontal
+panel_layer = top
+strut_policy = follow_size
+disable_transparency = 1
+systray_padding = 0 4 2
+systray_icon_size = 24
+TINT2
+tint2 -c "$work/tint2rc" >/dev/null 2>&1 &
+pids+=($!)
+sleep 1
+python3 tools/publisher-site/publisher_site.py --port 0 >"$work/site.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do grep -q 'listening on' "$work/site.log" && break; sleep 0.1; done
+address=$(grep -o 'http://127.0.0.1:[0-9]*' "$work/site.log" | head -1)
+G_MESSAGES_DEBUG=Orvenna ORVENNA_PUBLISHER=$address "$build/orvenna" 1 >/dev/null 2>"$work/launcher.log" &
+pids+=($!)
+for _ in $(seq 300); do grep -q 'login page complete' "$work/launcher.log" && break; sleep 0.1; done
+sleep 1
+xdotool type --delay 50 demo; xdotool key Tab; xdotool type --delay 50 orvenna; xdotool key Return
+for _ in $(seq 300); do grep -q 'game host fit' "$work/launcher.log" && break; sleep 0.1; done
+sleep 3
+xdotool mousemove 900 500
+import -window root docs/launcher-playing.png
+xdotool mousemove $((1280 - 57 + 14)) 16 click 1     # restore
+sleep 2
+xdotool mousemove 0 0
+import -window root docs/launcher-restored.png
+eval "$(xdotool getwindowgeometry --shell "$(window '^Orvenna登录器$')")"
+xdotool mousemove $((X + 1000 - 57 + 14)) $((Y + 16)) click 1   # maximise again
+sleep 2
+xdotool mousemove $((1280 - 192 + 42)) 16 click 1    # full screen
+sleep 2
+xdotool mousemove 900 500
+import -window root docs/launcher-fullscreen.png
+xdotool key alt+F4                                   # asks; Cancel leaves full screen
+sleep 1
+box=$(window '^关闭提示$')
+eval "$(xdotool getwindowgeometry --shell "$box")"
+xdotool mousemove $((X + 120 + 39)) $((Y + 96 + 12)) click 1
+sleep 2
+xdotool mousemove 640 784 click 3                    # the tray icon's menu
+sleep 1
+import -window root docs/launcher-tray-menu.png
+xdotool key Escape
 echo "wrote docs/message-box.png docs/image-buttons.png docs/login-loading.png docs/login-page.png"
+echo "      docs/launcher-playing.png docs/launcher-restored.png docs/launcher-fullscreen.png"
+echo "      docs/launcher-tray-menu.png"

@@ -67,6 +67,12 @@ void CSkinWindow::Connect() {
         widget, "button-press-event", FALSE, [this](GtkWidget*, GdkEventButton* event) {
             return OnButtonPress(*event) ? TRUE : FALSE;
         }));
+    gtk_widget_add_events(widget, GDK_BUTTON1_MOTION_MASK);
+    m_signals.push_back(SignalConnection::Connect<gboolean(GtkWidget*, GdkEventMotion*)>(
+        widget, "motion-notify-event", FALSE, [this](GtkWidget*, GdkEventMotion* event) {
+            OnDragMotion(*event);
+            return FALSE;
+        }));
     m_signals.push_back(SignalConnection::Connect<gboolean(GtkWidget*, GdkEventKey*)>(
         widget, "key-press-event", FALSE,
         [this](GtkWidget*, GdkEventKey* event) { return OnKeyPress(*event) ? TRUE : FALSE; }));

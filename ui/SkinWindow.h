@@ -59,6 +59,8 @@ protected:
     // A mouse button went down on the window's background; true when handled. By default a
     // window dragged from anywhere starts its drag here.
     virtual bool OnButtonPress(const GdkEventButton& event);
+    // The pointer moved over the window's background with the left button held.
+    virtual void OnDragMotion(const GdkEventMotion& /*event*/) {}
 
     // Makes the window see-through and click-through where picture has alpha 0: with a
     // compositor by per-pixel alpha, without one by a shape. Call before the window is first

@@ -187,6 +187,8 @@ TEST(LauncherTest, SignedInThePlayerPlaysInTheMaximisedCaptionlessWindow) {
             }
         }
         EXPECT_GT(light, 20) << "\"[ 青龙一区 ]\" in the strip";
+        // The game page draws with WebGL where it wants to.
+        EXPECT_NE(SiteGet(site, "/__control/beacons").find("page-webgl-1"), std::string::npos);
     }
 }
 
@@ -236,6 +238,22 @@ TEST(LauncherTest, RestoreMaximiseFullScreenAndMinimiseLeaveWindowAndPageInPlace
     EXPECT_TRUE(playing.program->IsRunning());
     EXPECT_TRUE(
         WaitUntil([&] { return session.TakeScreenshot().Pixel(600, 40).Near(kPageHeader, 8); }));
+
+    // A double click on the strip restores, another maximises again.
+    session.DoubleClick({work.x + 400, work.y + 15});
+    ASSERT_TRUE(WaitUntil([&] {
+        const Rect now = *session.Geometry(window);
+        return now.width == 1000 && now.x == restored.x && now.y == restored.y;
+    })) << "back in the restored place";
+    std::this_thread::sleep_for(1s);  // two double clicks in a row would make a triple click
+    session.DoubleClick({restored.x + 400, restored.y + 15});
+    ASSERT_TRUE(WaitUntil([&] { return session.Geometry(window) == work; }));
+    // Enter and Escape on the launcher's own strip change nothing.
+    session.Click({work.x + 400, work.y + 15});
+    session.Key("Return Escape");
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(session.Geometry(window), work);
+    EXPECT_TRUE(playing.program->IsRunning());
 
     // Minimise, then back from outside (as a taskbar does): maximised again on the work area.
     ClickCaptionButton(session, window, 86, 28);
@@ -395,9 +413,9 @@ TEST(LauncherTest, TheHostEndsWithTheLauncherAndComesBackWhenItDies) {
     EXPECT_TRUE(WaitUntil(
         [&] { return session.TakeScreenshot().Pixel(600, 40).Near(kPageHeader, 8); }, 30s));
 
-    // The launcher killed outright: the host notices and ends by itself.
+    // The launcher killed outright: the host notices within its watch's second and ends.
     playing.program->Signal(SIGKILL);
-    EXPECT_TRUE(WaitUntil([&] { return GameHosts(session).empty(); }, 10s));
+    EXPECT_TRUE(WaitUntil([&] { return GameHosts(session).empty(); }, 3s));
 }
 
 TEST(LauncherTest, TheTrayIconShowsTheWindowAndOpensItsMenuLeftOfThePointer) {

@@ -944,11 +944,14 @@ GAME_SCRIPT = """
 """
 
 
-# The game page tells the site which mouse events reach it (GET /__control/beacons), so that a
-# client's filtering of the right button can be checked from outside.
+# The game page tells the site which mouse events reach it and whether WebGL works in it (GET
+# /__control/beacons), so that a client's filtering of the right button and its rendering can be
+# checked from outside.
 MOUSE_REPORT_SCRIPT = """
 (() => {
   const report = (name) => fetch('/beacon?event=' + name, {cache: 'no-store'}).catch(() => {});
+  const gl = document.createElement('canvas').getContext('webgl');
+  report('page-webgl-' + (gl && gl.getParameter(gl.VERSION) ? 1 : 0));
   for (const type of ['mousedown', 'mouseup', 'dblclick', 'auxclick']) {
     document.addEventListener(type, (e) => report('page-' + type + '-' + e.button), true);
   }
