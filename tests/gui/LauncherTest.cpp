@@ -108,6 +108,16 @@ std::vector<WindowId> PopupMenus(GuiSession& session) {
     return menus;
 }
 
+// The program's icons in the tray: small windows with the launcher's title.
+int TrayIcons(GuiSession& session) {
+    int icons = 0;
+    for (WindowId w : session.FindWindows({.name = kLauncherTitle, .viewableOnly = true})) {
+        const auto area = session.Geometry(w);
+        icons += area && area->width <= 32 && area->height <= 32 ? 1 : 0;
+    }
+    return icons;
+}
+
 Rect WorkArea(GuiSession& session) {
     const auto area = session.NumberProperty(session.Root(), "_NET_WORKAREA");
     if (!area || area->size() < 4) {
@@ -291,6 +301,17 @@ TEST(LauncherTest, ThePageReloadsGetsNoRightButtonAndTracesLinks) {
     session.Key("F5");
     ASSERT_TRUE(WaitUntil([&] { return GamePageRequests(site) == requests + 2; }, 20s));
 
+    // Keys typed into the game reach the page, Escape and Enter included, and close nothing.
+    session.Key("a Escape Return");
+    ASSERT_TRUE(WaitUntil([&] {
+        const std::string seen = SiteGet(site, "/__control/beacons");
+        return seen.find("page-keydown-a") != std::string::npos &&
+               seen.find("page-keydown-Escape") != std::string::npos &&
+               seen.find("page-keydown-Enter") != std::string::npos;
+    })) << SiteGet(site, "/__control/beacons");
+    EXPECT_EQ(GameHosts(session).size(), 1u);
+    EXPECT_TRUE(program.IsRunning());
+
     // Left presses reach the page's scripts; right presses and double presses never do.
     ASSERT_TRUE(WaitUntil(
         [&] { return session.TakeScreenshot().Pixel(600, 40).Near(kPageHeader, 8); }, 20s));
@@ -350,11 +371,14 @@ TEST(LauncherTest, TheCloseButtonAsksAndOkEndsBothProcesses) {
     EXPECT_EQ(GameHosts(session).size(), 1u);
     EXPECT_TRUE(session.IsViewable(playing.window));
 
+    // The tray icon, titled with the window's title, which is also its tip.
+    EXPECT_EQ(TrayIcons(session), 1);
     ClickCaptionButton(session, playing.window, 28, 28);
     Answer(session, "关闭提示", /*ok=*/true);
     EXPECT_EQ(playing.program->WaitExit(30s), 0) << playing.program->Stderr();
     EXPECT_TRUE(WaitUntil([&] { return GameHosts(session).empty(); }, 10s));
     EXPECT_TRUE(playing.program->FindLine(std::regex("game host closing")));
+    EXPECT_EQ(TrayIcons(session), 0);
 }
 
 TEST(LauncherTest, AnotherServerStartsAFreshLauncherAndNoOldHostSurvives) {

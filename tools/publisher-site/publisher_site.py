@@ -956,6 +956,7 @@ MOUSE_REPORT_SCRIPT = """
     document.addEventListener(type, (e) => report('page-' + type + '-' + e.button), true);
   }
   document.addEventListener('contextmenu', () => report('page-contextmenu'), true);
+  document.addEventListener('keydown', (e) => report('page-keydown-' + e.key), true);
 })();
 """
 
