@@ -33,7 +33,10 @@ TEST(LoginTest, FirstStartInstallsAndShowsSplashWithPopup) {
     const std::string site = StartSite(session);
     Login login = StartLauncher(session, site);
     ASSERT_NE(login.splash, 0u);
-    EXPECT_EQ(PopupOffset(session, login), (Point{562, 117}));
+    // The popup follows the splash's every move; the window manager may still be placing the
+    // splash when both are first seen.
+    EXPECT_TRUE(WaitUntil([&] { return PopupOffset(session, login) == Point{562, 117}; }))
+        << PopupOffset(session, login).x << "," << PopupOffset(session, login).y;
     const Rect splash = *session.Geometry(login.splash);
     EXPECT_NEAR(splash.x + splash.width / 2, 640, 2) << "centred";
     EXPECT_EQ(session.FrameGeometry(login.splash), session.Geometry(login.splash))
