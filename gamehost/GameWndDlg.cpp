@@ -6,6 +6,7 @@
 #include "platform/DebugOutput.h"
 #include "platform/WindowMessageCodec.h"
 #include "platform/desktop/Embedding.h"
+#include "platform/desktop/WebView.h"
 #include "platform/desktop/WindowMessages.h"
 #include "platform/desktop/WindowWatch.h"
 
@@ -82,12 +83,31 @@ std::int32_t CGameWndDlg::OnMessage(std::uint32_t message, std::int32_t wParam) 
         case platform::kWmGameWndReload:
             Reload();
             return 0;
+        case platform::kWmGameWndClearCache:
+            ClearCache();
+            return 0;
         case platform::kWmClose:
             OnClose();
             return 0;
         default:
             return 0;
     }
+}
+
+void CGameWndDlg::ClearCache() {
+    platform::ClearCachedWebData([frame = m_hFrameWnd](const platform::CachedWebData& before,
+                                                      bool cleared) {
+        // The first line counts the sites with cached data, the second their size in bytes.
+        platform::DebugOutput(before.sites > 0
+                                  ? "*******第一次查找缓存:缓存大小为:" +
+                                        std::to_string(before.sites) + "。************\r\n"
+                                  : std::string("*******第一次查找缓存:未找到缓存。************\r\n"));
+        platform::DebugOutput(before.sites > 0
+                                  ? "*******第二次查找缓存:缓存大小为:" +
+                                        std::to_string(before.bytes) + "。************\r\n"
+                                  : std::string("*******第二次查找缓存:未找到缓存。************\r\n"));
+        platform::PostWindowMessage(frame, {platform::kWmGameWndCacheCleared, cleared ? 1 : 0, 0});
+    });
 }
 
 void CGameWndDlg::Reload() {

@@ -33,6 +33,8 @@ private:
     std::int32_t OnMessage(std::uint32_t message, std::int32_t wParam);
     void OnClose();
     void Reload();
+    // Clears the game page engine's caches and tells the launcher when it is done.
+    void ClearCache();
 
     unsigned long m_hFrameWnd;
     std::string m_strGameUrl;

@@ -2,15 +2,21 @@
 
 #include <thread>
 
+#include "app/Settings.h"
 #include "app/StartupMode.h"
 #include "app/StringTable.h"
+#include "launcher/HotkeyText.h"
+#include "launcher/MenbanDlg.h"
 #include "launcher/ServerName.h"
 #include "login/PorticoLogin.h"
+#include "platform/CacheFolder.h"
 #include "platform/DebugOutput.h"
 #include "platform/Process.h"
 #include "platform/Resources.h"
 #include "platform/WindowMessageCodec.h"
 #include "platform/desktop/Embedding.h"
+#include "platform/desktop/GlobalHotkeys.h"
+#include "platform/desktop/GuiToolkit.h"
 #include "platform/desktop/TrayIcon.h"
 #include "platform/desktop/WebView.h"
 #include "platform/desktop/WindowMessages.h"
@@ -30,6 +36,8 @@ constexpr int kTrayMenuOffsetX = -130;
 // window's right edge.
 constexpr int kButtonAreaWidth = 512;
 constexpr auto kHostReplyTimeout = std::chrono::milliseconds(2000);
+constexpr int kBossHotkey = 2;
+constexpr int kFullScreenHotkey = 3;
 
 struct ButtonLook {
     CaptionButton id;
@@ -65,6 +73,8 @@ CPortico_PxDlg::CPortico_PxDlg(const AppPaths& paths)
 
 CPortico_PxDlg::~CPortico_PxDlg() {
     *m_self = nullptr;  // a worker's late report finds nobody
+    m_hotkeys.reset();
+    m_pMenban.reset();
     m_hostWatch.Reset();
     m_messages.reset();
     m_trayIcon.reset();
@@ -125,6 +135,8 @@ bool CPortico_PxDlg::OnInitDialog() {
     m_pCaptionRight = LoadPngResource(kCaptionRightId);
 
     Apply(m_state.Initialize());
+    m_pMenban = std::make_unique<CMenbanDlg>();
+    m_pMenban->Create(Window());
     RegisterHotkeys();
 
     gtk_widget_realize(m_socket->Widget());
@@ -407,13 +419,77 @@ void CPortico_PxDlg::Refresh() {
 }
 
 void CPortico_PxDlg::StartCacheCleaning() {
-    // The cleaning itself and its wait overlay come with their own change.
-    platform::DebugOutput("cache cleaning requested");
+    // Over the whole window, caption strip included, placed once: it does not follow the window.
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    gtk_window_get_position(Window(), &x, &y);
+    gtk_window_get_size(Window(), &width, &height);
+    m_pMenban->Show(x, y, width, height);
+    platform::DebugOutput("overlay shown at " + std::to_string(x) + "," + std::to_string(y) + " " +
+                          std::to_string(width) + "x" + std::to_string(height));
+    // The game page's engine lives in the host, which clears its own caches first; without a
+    // host there is no engine to ask.
+    if (m_hGameWnd != 0 &&
+        platform::PostWindowMessage(m_hGameWnd, {platform::kWmGameWndClearCache, 0, 0})) {
+        return;  // the folder pass follows the host's answer (OnHostMessage)
+    }
+    platform::DebugOutput("*******第一次查找缓存:未找到缓存。************\r\n");
+    platform::DebugOutput("*******第二次查找缓存:未找到缓存。************\r\n");
+    StartCacheFolderPass();
+}
+
+void CPortico_PxDlg::StartCacheFolderPass() {
+    const std::string folder = m_paths.webCacheFolder;
+    std::weak_ptr<CPortico_PxDlg*> self = m_self;
+    // On a worker: a large cache takes a while, and the window must go on (the spinner turns).
+    std::thread([folder, self] {
+        platform::DebugOutput("临时文件夹路径为:" + folder + "\r\n");
+        platform::CleanFolder(folder, [](const std::string& line) { platform::DebugOutput(line); });
+        platform::RunOnMainThread([self] {
+            const auto owner = self.lock();
+            if (owner && *owner != nullptr) {
+                (*owner)->OnCacheCleaningDone();
+            }
+        });
+    }).detach();
+}
+
+void CPortico_PxDlg::OnCacheCleaningDone() {
+    // With two runs at once (the tray menu still reaches a second), the first to finish hides
+    // the overlay.
+    m_pMenban->Hide();
+    platform::DebugOutput("cache cleaning done");
 }
 
 void CPortico_PxDlg::RegisterHotkeys() {
-    // The boss and full-screen keys come with their own change.
+    m_hotkeys = std::make_unique<platform::GlobalHotkeys>();
+    m_hotkeys->SetHandler([this](int id) {
+        if (id == kBossHotkey) {
+            Apply(m_state.BossHotkey());
+        } else if (id == kFullScreenHotkey) {
+            // Only while the launcher or a window of its own over it is the active one.
+            Apply(m_state.FullScreenHotkey(platform::IsOwnWindowActive()));
+        }
+    });
+    // Read once: a change to the settings takes effect at the next start.
+    const Settings settings(m_paths.settingsFile);
+    for (const auto& [id, key] :
+         {std::pair{kBossHotkey, "screentoggle"}, std::pair{kFullScreenHotkey, "fullscreen"}}) {
+        const std::string text = settings.ReadSetting("Setting", key, "0");
+        if (text.empty()) {
+            continue;
+        }
+        m_hotkeys->Unregister(id);
+        const HotkeyCombination keys = ParseHotkeyText(text);
+        // A key that another program holds, or no key at all, simply has no effect.
+        const bool taken = m_hotkeys->Register(id, keys.modifiers, keys.keyCode);
+        platform::DebugOutput("hotkey " + std::string(key) + "=" + text +
+                              (taken ? " registered" : " not registered"));
+    }
 }
+
 
 void CPortico_PxDlg::LaunchGameHost() {
     const std::string program = m_paths.runningExecutable;
@@ -469,6 +545,10 @@ void CPortico_PxDlg::CloseGameHost() {
 }
 
 std::int32_t CPortico_PxDlg::OnHostMessage(std::uint32_t message, std::int32_t wParam) {
+    if (message == platform::kWmGameWndCacheCleared) {
+        StartCacheFolderPass();
+        return 0;
+    }
     if (message == platform::kWmGameWndAttach) {
         m_hGameWnd = static_cast<unsigned long>(static_cast<std::uint32_t>(wParam));
         m_state.SetHostAttached(true);

@@ -16,6 +16,7 @@
 
 namespace platform {
 class EmbedSocket;
+class GlobalHotkeys;
 class TrayIcon;
 class WindowMessageReceiver;
 }  // namespace platform
@@ -24,6 +25,8 @@ class WindowMessageReceiver;
 // pictures with the server's name and nine buttons, and below it the game host's window, which
 // belongs to a second process of the program. It runs the login first and ends when the player
 // exits or chooses another server.
+class CMenbanDlg;
+
 class CPortico_PxDlg : public CSkinWindow {
 public:
     static constexpr int kCaptionHeight = 30;
@@ -58,6 +61,8 @@ private:
     void ChooseAnotherServer();
     void Refresh();
     void StartCacheCleaning();
+    void StartCacheFolderPass();
+    void OnCacheCleaningDone();
     void RegisterHotkeys();
 
     // The game host.
@@ -86,6 +91,8 @@ private:
     std::unique_ptr<CGdiPlusBitmap> m_pCaptionFill;
     std::unique_ptr<CGdiPlusBitmap> m_pCaptionRight;
     std::unique_ptr<platform::TrayIcon> m_trayIcon;
+    std::unique_ptr<platform::GlobalHotkeys> m_hotkeys;
+    std::unique_ptr<CMenbanDlg> m_pMenban;  // the wait overlay of cache cleaning
 
     unsigned long m_hGameWnd = 0;  // the game host's window, once it has announced itself
     int m_hostPid = 0;

@@ -14,6 +14,10 @@ inline constexpr std::uint32_t kWmClose = 16;
 inline constexpr std::uint32_t kWmGameWndAttach = 3025;  // host to launcher, sent
 inline constexpr std::uint32_t kWmGameWndReload = 3026;  // launcher to host, posted
 inline constexpr std::uint32_t kWmGameWndFit = 3027;     // launcher to host, sent
+// The game page's engine lives in the host: the launcher asks it to clear its caches (posted),
+// and the host posts back when it is done, wParam 1 when they were cleared.
+inline constexpr std::uint32_t kWmGameWndClearCache = 3028;    // launcher to host, posted
+inline constexpr std::uint32_t kWmGameWndCacheCleared = 3029;  // host to launcher, posted
 
 // One message as its handler sees it.
 struct WindowMessage {

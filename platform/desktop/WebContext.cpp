@@ -2,10 +2,13 @@
 
 #include <glib/gstdio.h>
 
+#include <memory>
 #include <string>
 #include <utility>
 
+#include "platform/CallbackGuard.h"
 #include "platform/DebugOutput.h"
+#include "platform/GLibHandles.h"
 #include "platform/desktop/WebView.h"
 
 namespace platform {
@@ -41,6 +44,50 @@ WebKitWebContext* MakePersistentContext(const WebData& data) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr auto kCachedDataTypes = static_cast<WebKitWebsiteDataTypes>(
+    WEBKIT_WEBSITE_DATA_MEMORY_CACHE | WEBKIT_WEBSITE_DATA_DISK_CACHE |
+    WEBKIT_WEBSITE_DATA_OFFLINE_APPLICATION_CACHE);
+
+struct ClearRequest {
+    std::function<void(const CachedWebData&, bool)> done;
+    CachedWebData before;
+};
+
+void OnCleared(GObject* manager, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<ClearRequest> request(static_cast<ClearRequest*>(data));
+    GError* error = nullptr;
+    const bool cleared = webkit_website_data_manager_clear_finish(
+                             WEBKIT_WEBSITE_DATA_MANAGER(manager), result, &error) == TRUE;
+    const GErrorPtr owned(error);
+    GuardCallback([&] { request->done(request->before, cleared); });
+}
+
+void OnFetched(GObject* manager, GAsyncResult* result, gpointer data) {
+    auto* request = static_cast<ClearRequest*>(data);
+    GList* records = webkit_website_data_manager_fetch_finish(WEBKIT_WEBSITE_DATA_MANAGER(manager),
+                                                              result, nullptr);
+    for (GList* item = records; item != nullptr; item = item->next) {
+        auto* record = static_cast<WebKitWebsiteData*>(item->data);
+        ++request->before.sites;
+        request->before.bytes +=
+            static_cast<long long>(webkit_website_data_get_size(record, kCachedDataTypes));
+    }
+    g_list_free_full(records, reinterpret_cast<GDestroyNotify>(webkit_website_data_unref));
+    webkit_website_data_manager_clear(WEBKIT_WEBSITE_DATA_MANAGER(manager), kCachedDataTypes, 0,
+                                      nullptr, OnCleared, request);
+}
+
+}  // namespace
+
+void ClearCachedWebData(std::function<void(const CachedWebData& before, bool cleared)> done) {
+    WebKitWebsiteDataManager* manager =
+        webkit_web_context_get_website_data_manager(SharedWebContext());
+    webkit_website_data_manager_fetch(manager, kCachedDataTypes, nullptr, OnFetched,
+                                      new ClearRequest{std::move(done), {}});
+}
 
 void ReleaseWebEngine() {
     WebData& data = SharedWebData();

@@ -20,6 +20,19 @@ namespace platform {
 // folders and cookies that last only as long as the process.
 bool ConfigureWebData(const std::string& dataFolder, const std::string& cacheFolder);
 
+// What the engine's caches held when ClearCachedWebData started: the number of sites with
+// cached data and their size in bytes (0 where the engine does not know it).
+struct CachedWebData {
+    int sites = 0;
+    long long bytes = 0;
+};
+
+// Clears what the engine caches for pages (its memory cache, disk cache and application
+// caches) through the engine itself, so the engine stays consistent while pages run. Cookies and
+// what pages stored on purpose (local storage, IndexedDB, session storage, cache storage) stay.
+// done runs on the main thread with what was there and whether the clearing succeeded.
+void ClearCachedWebData(std::function<void(const CachedWebData& before, bool cleared)> done);
+
 // Lets the web engine go once the views that exist now are gone: its helper processes end, and
 // a view made later starts it again with the same folders. For a process that is done with web
 // pages for a long while (the launcher, once the login has ended).

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <string>
@@ -478,6 +479,180 @@ TEST(LauncherTest, TheTrayIconShowsTheWindowAndOpensItsMenuLeftOfThePointer) {
     session.Click({menu.x + 20, menu.y + menu.height - itemHeight / 2});
     Answer(session, "关闭提示", /*ok=*/true);
     EXPECT_EQ(playing.program->WaitExit(30s), 0) << playing.program->Stderr();
+}
+
+// The settings file as the player keeps it, there before the first start (the setup keeps it).
+void WriteSettings(GuiSession& session, const std::string& text) {
+    const std::string res = session.DataHome() + "/plexo/qv/res";
+    testing_support::RunCommand("mkdir -p " + testing_support::ShellQuote(res));
+    testing_support::WriteFile(res + "/systemset.ini", text);
+}
+
+bool IsFullScreen(GuiSession& session, WindowId window) {
+    return HasState(session, window, "_NET_WM_STATE_FULLSCREEN");
+}
+
+// Another program's window, active.
+WindowId OtherWindow(GuiSession& session) {
+    session.Launch("xmessage", {"-name", "other", "another program"});
+    const auto other = session.FindWindow({.className = "other", .viewableOnly = true});
+    EXPECT_TRUE(other);
+    if (other) {
+        EXPECT_TRUE(session.ActivateWindow(*other));
+    }
+    return other.value_or(0);
+}
+
+TEST(LauncherTest, TheKeysOfTheSettingsHideAndShowAndToggleFullScreen) {
+    GuiSession session({.tray = true});
+    WriteSettings(session, "[Setting]\r\nscreentoggle=Ctrl+Shift+B\r\nfullscreen=Alt+Num5\r\n");
+    const std::string site = login_steps::StartSite(session);
+    Playing playing = SignInAndPlay(session, site);
+    ASSERT_NE(playing.window, 0u);
+    const WindowId other = OtherWindow(session);
+    ASSERT_NE(other, 0u);
+
+    // The boss key works whichever window is active; the plain letter does nothing.
+    session.Key("b");
+    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(session.IsViewable(playing.window));
+    session.Key("ctrl+shift+b");
+    ASSERT_TRUE(WaitUntil([&] { return !session.IsViewable(playing.window); }));
+    session.Key("ctrl+shift+b");
+    ASSERT_TRUE(WaitUntil([&] { return session.IsViewable(playing.window); }));
+
+    // The full-screen key only while the launcher is active.
+    ASSERT_TRUE(session.ActivateWindow(other));
+    session.Key("alt+KP_5");
+    std::this_thread::sleep_for(1s);
+    EXPECT_FALSE(IsFullScreen(session, playing.window));
+    ASSERT_TRUE(session.ActivateWindow(playing.window));
+    session.Key("alt+KP_5");
+    ASSERT_TRUE(WaitUntil([&] {
+        return session.Geometry(playing.window) == Rect{0, 0, 1280, 800};
+    }));
+    session.Key("alt+KP_5");
+    ASSERT_TRUE(WaitUntil([&] { return session.Geometry(playing.window) == WorkArea(session); }));
+    // The default keys are not taken.
+    session.Key("F10");
+    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(session.IsViewable(playing.window));
+}
+
+TEST(LauncherTest, AnEmptyKeyRegistersNothingAndAMissingOneIsTheDigitZero) {
+    GuiSession session({.tray = true});
+    // No boss key at all; the full-screen key is missing, so it is "0".
+    WriteSettings(session, "[Setting]\r\nscreentoggle=\r\n");
+    const std::string site = login_steps::StartSite(session);
+    Playing playing = SignInAndPlay(session, site);
+    ASSERT_NE(playing.window, 0u);
+    ASSERT_TRUE(session.ActivateWindow(playing.window));
+    session.Key("F10");
+    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(session.IsViewable(playing.window));
+    session.Key("0");
+    ASSERT_TRUE(WaitUntil([&] {
+        return session.Geometry(playing.window) == Rect{0, 0, 1280, 800};
+    }));
+}
+
+TEST(LauncherTest, AKeyHeldElsewhereDoesNothingAndTheBossKeyBringsAMinimisedWindowForward) {
+    GuiSession session({.tray = true});
+    // Another program holds F11 first; the defaults are F10 and F11.
+    Program& holder = session.Launch(HOTKEY_PROBE, {"7=0:122"});
+    ASSERT_TRUE(holder.WaitForLine(std::regex("registered 7")));
+    const std::string site = login_steps::StartSite(session);
+    Playing playing = SignInAndPlay(session, site);
+    ASSERT_NE(playing.window, 0u);
+    ASSERT_TRUE(session.ActivateWindow(playing.window));
+    session.Key("F11");
+    ASSERT_TRUE(holder.WaitForLine(std::regex("pressed 7")));
+    std::this_thread::sleep_for(500ms);
+    EXPECT_FALSE(IsFullScreen(session, playing.window)) << "the key is the other program's";
+
+    // Minimised by the button, back from outside: the boss key brings it forward, then hides.
+    ClickCaptionButton(session, playing.window, 86, 28);
+    ASSERT_TRUE(WaitUntil([&] { return session.WmState(playing.window) == 3; }));
+    ASSERT_TRUE(session.ActivateWindow(playing.window));
+    ASSERT_TRUE(WaitUntil([&] { return session.WmState(playing.window) == 1; }));
+    const WindowId other = OtherWindow(session);
+    ASSERT_NE(other, 0u);
+    session.Key("F10");
+    EXPECT_TRUE(session.WaitForActiveWindow(playing.window)) << "brought forward";
+    EXPECT_TRUE(session.IsViewable(playing.window));
+    session.Key("F10");
+    ASSERT_TRUE(WaitUntil([&] { return !session.IsViewable(playing.window); }));
+}
+
+int LastGamePageStatus(const std::string& site) {
+    const std::string log = SiteGet(site, "/__control/requests");
+    const std::regex record("\"path\": \"/game/play_gamecode\\.php\"[^}]*\"status\": ([0-9]+)");
+    int status = 0;
+    for (auto it = std::sregex_iterator(log.begin(), log.end(), record);
+         it != std::sregex_iterator(); ++it) {
+        status = std::stoi((*it)[1]);
+    }
+    return status;
+}
+
+TEST(LauncherTest, CleaningTheCacheKeepsTheSignInAndWhatIsNotTheCaches) {
+    GuiSession session({.tray = true});
+    const std::string site = login_steps::StartSite(session);
+    Playing playing = SignInAndPlay(session, site);
+    ASSERT_NE(playing.window, 0u);
+    Program& program = *playing.program;
+    // The web cache folder holds the engine's files by now; add what a player's may hold.
+    const std::string cache = session.CacheHome() + "/plexo/qv/web";
+    const std::string outside = session.WorkDir() + "/outside.txt";
+    testing_support::WriteFile(outside, "not the cache's");
+    testing_support::RunCommand("mkdir -p " + testing_support::ShellQuote(cache + "/a/b") + " " +
+                                testing_support::ShellQuote(cache + "/c"));
+    for (const std::string& file :
+         {"/a/x.bin", "/a/b/y.bin", "/c/desktop.ini", "/Desktop.INI", "/ro.bin"}) {
+        testing_support::WriteFile(cache + file, "cached");
+    }
+    ASSERT_EQ(::chmod((cache + "/ro.bin").c_str(), 0444), 0);
+    ASSERT_EQ(::symlink(outside.c_str(), (cache + "/a/link").c_str()), 0);
+
+    const auto mark = program.Mark();
+    const Rect window = *session.Geometry(playing.window);
+    ClickCaptionButton(session, playing.window, 384, 85);
+    // The overlay covers the whole window while the worker runs, then goes.
+    ASSERT_TRUE(
+        program.WaitForLine(std::regex("cache cleaning done"), 60s, gui_rig::Stream::Both, mark))
+        << program.Stderr();
+    EXPECT_TRUE(program.FindLine(
+        std::regex("overlay shown at " + std::to_string(window.x) + "," + std::to_string(window.y) +
+                   " " + std::to_string(window.width) + "x" + std::to_string(window.height)),
+        gui_rig::Stream::Both, mark))
+        << program.Stderr();
+    EXPECT_TRUE(WaitUntil([&] {
+        return session.FindWindows({.name = "^缓存清理中", .viewableOnly = true}).empty();
+    })) << "the overlay is gone";
+
+    // The debug lines of both passes.
+    for (const char* line : {"\\*{7}第一次查找缓存:(缓存大小为:[0-9]+|未找到缓存)。\\*{12}",
+                             "\\*{7}第二次查找缓存:(缓存大小为:[0-9]+|未找到缓存)。\\*{12}",
+                             "临时文件夹路径为:.*/plexo/qv/web", "开始清理.*/plexo/qv/web文件夹",
+                             "开始清理.*/plexo/qv/web/a/b文件夹"}) {
+        EXPECT_TRUE(program.FindLine(std::regex(line), gui_rig::Stream::Both, mark)) << line;
+    }
+    // Only the desktop.ini files and their folders are left; the link's target is untouched.
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(cache)) {
+        left.push_back(entry.path().string().substr(cache.size()));
+    }
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"/Desktop.INI", "/c", "/c/desktop.ini"}));
+    EXPECT_EQ(testing_support::ReadFile(outside), "not the cache's");
+
+    // The game went on; reloaded, it is still signed in.
+    EXPECT_EQ(GameHosts(session).size(), 1u);
+    ClickCaptionButton(session, playing.window, 448, 59);
+    ASSERT_TRUE(WaitUntil(
+        [&] { return LastGamePageStatus(site) == 200 && GamePageRequests(site) >= 2; }, 20s));
+    EXPECT_TRUE(WaitUntil(
+        [&] { return session.TakeScreenshot().Pixel(600, 40).Near(kPageHeader, 8); }, 20s));
 }
 
 }  // namespace
