@@ -614,10 +614,24 @@ TEST(LauncherTest, CleaningTheCacheKeepsTheSignInAndWhatIsNotTheCaches) {
     ASSERT_EQ(::chmod((cache + "/ro.bin").c_str(), 0444), 0);
     ASSERT_EQ(::symlink(outside.c_str(), (cache + "/a/link").c_str()), 0);
 
+    // Enough files that the overlay can be seen at work.
+    testing_support::RunCommand(
+        "python3 -c 'import os, sys\nfor d in range(40):\n    p = os.path.join(sys.argv[1], "
+        "str(d))\n"
+        "    os.makedirs(p)\n    for f in range(1000):\n        open(os.path.join(p, str(f)), "
+        "\"w\").close()' " +
+        testing_support::ShellQuote(cache + "/many"));
+
     const auto mark = program.Mark();
     const Rect window = *session.Geometry(playing.window);
     ClickCaptionButton(session, playing.window, 384, 85);
-    // The overlay covers the whole window while the worker runs, then goes.
+    // The overlay covers the whole window while the worker runs: dark, with the spinner and
+    // the text in its middle; then it goes.
+    const auto overlay = session.FindWindow({.name = "^缓存清理中", .viewableOnly = true});
+    ASSERT_TRUE(overlay);
+    EXPECT_EQ(session.Geometry(*overlay), window);
+    const Rgba corner = session.TakeScreenshot("overlay").Pixel(window.x + 20, window.y + 60);
+    EXPECT_TRUE(corner.Near(Rgba{25, 25, 25}, 4)) << corner;
     ASSERT_TRUE(
         program.WaitForLine(std::regex("cache cleaning done"), 60s, gui_rig::Stream::Both, mark))
         << program.Stderr();
