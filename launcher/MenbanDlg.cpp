@@ -73,11 +73,10 @@ void CMenbanDlg::PaintBackground(cairo_t* cr) {
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_paint(cr);
     if (m_tile && !m_tile->IsEmpty()) {
-        cairo_pattern_t* tile = cairo_pattern_create_for_surface(m_tile->Surface());
-        cairo_pattern_set_extend(tile, CAIRO_EXTEND_REPEAT);
-        cairo_set_source(cr, tile);
+        const ui::CairoPatternPtr tile(cairo_pattern_create_for_surface(m_tile->Surface()));
+        cairo_pattern_set_extend(tile.get(), CAIRO_EXTEND_REPEAT);
+        cairo_set_source(cr, tile.get());
         cairo_paint(cr);
-        cairo_pattern_destroy(tile);
     }
     if (const auto& frame = m_frames[m_nCurrentFrame]; frame && !frame->IsEmpty()) {
         frame->Draw(cr, (width - frame->Width()) / 2, (height - frame->Height()) / 2 - 40);

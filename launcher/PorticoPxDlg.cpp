@@ -312,14 +312,13 @@ void CPortico_PxDlg::PaintBackground(cairo_t* cr) {
     cairo_save(cr);
     cairo_rectangle(cr, left, 0, std::max(0, width - left - right), m_pCaptionFill->Height());
     cairo_clip(cr);
-    cairo_pattern_t* tile = cairo_pattern_create_for_surface(m_pCaptionFill->Surface());
-    cairo_pattern_set_extend(tile, CAIRO_EXTEND_REPEAT);
+    const ui::CairoPatternPtr tile(cairo_pattern_create_for_surface(m_pCaptionFill->Surface()));
+    cairo_pattern_set_extend(tile.get(), CAIRO_EXTEND_REPEAT);
     cairo_matrix_t origin;
     cairo_matrix_init_translate(&origin, -left, 0);
-    cairo_pattern_set_matrix(tile, &origin);
-    cairo_set_source(cr, tile);
+    cairo_pattern_set_matrix(tile.get(), &origin);
+    cairo_set_source(cr, tile.get());
     cairo_paint(cr);
-    cairo_pattern_destroy(tile);
     cairo_restore(cr);
     m_pCaptionRight->Draw(cr, width - right, 0);
     if (!m_strServerName.empty()) {
@@ -489,7 +488,6 @@ void CPortico_PxDlg::RegisterHotkeys() {
                               (taken ? " registered" : " not registered"));
     }
 }
-
 
 void CPortico_PxDlg::LaunchGameHost() {
     const std::string program = m_paths.runningExecutable;

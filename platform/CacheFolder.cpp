@@ -232,7 +232,8 @@ private:
         }
         Level& child = m_levels.back();
         Level& parent = m_levels[m_levels.size() - 2];
-        if (!parent.dir && !ReopenFromChild(parent, child)) {
+        const bool reopened = !parent.dir;
+        if (reopened && !ReopenFromChild(parent, child)) {
             m_levels.clear();
             return;
         }
@@ -242,13 +243,17 @@ private:
         if (::unlinkat(::dirfd(parent.dir.get()), name.c_str(), AT_REMOVEDIR) != 0) {
             parent.leftBehind.push_back(child.entryInode);
         }
+        if (reopened) {
+            // The new listing starts over: it passes over what stayed, this child included.
+            std::sort(parent.leftBehind.begin(), parent.leftBehind.end());
+            parent.sortedLeftBehind = parent.leftBehind.size();
+        }
         m_path.resize(parent.pathLength);
         m_levels.pop_back();
     }
 
     // Opens parent again through child's "..", and only when it is still the same folder: a
-    // child moved elsewhere meanwhile would otherwise lead the walk out. Its listing starts over
-    // and passes over what already stayed in it.
+    // child moved elsewhere meanwhile would otherwise lead the walk out.
     bool ReopenFromChild(Level& parent, const Level& child) {
         // No mount check here: the starting folder may itself be the root of a mount.
         OpenedFolder reopened = OpenFolderAt(::dirfd(child.dir.get()), "..", nullptr);
@@ -256,8 +261,6 @@ private:
             return false;
         }
         parent.dir = std::move(reopened.dir);
-        std::sort(parent.leftBehind.begin(), parent.leftBehind.end());
-        parent.sortedLeftBehind = parent.leftBehind.size();
         ++m_openCount;
         return true;
     }

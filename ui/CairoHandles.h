@@ -13,6 +13,9 @@ struct CairoSurfaceDeleter {
 struct CairoDeleter {
     void operator()(cairo_t* cr) const { cairo_destroy(cr); }
 };
+struct CairoPatternDeleter {
+    void operator()(cairo_pattern_t* pattern) const { cairo_pattern_destroy(pattern); }
+};
 struct CairoRegionDeleter {
     void operator()(cairo_region_t* region) const { cairo_region_destroy(region); }
 };
@@ -22,6 +25,7 @@ struct FontDescriptionDeleter {
 
 using CairoSurfacePtr = std::unique_ptr<cairo_surface_t, CairoSurfaceDeleter>;
 using CairoPtr = std::unique_ptr<cairo_t, CairoDeleter>;
+using CairoPatternPtr = std::unique_ptr<cairo_pattern_t, CairoPatternDeleter>;
 using CairoRegionPtr = std::unique_ptr<cairo_region_t, CairoRegionDeleter>;
 using FontDescriptionPtr = std::unique_ptr<PangoFontDescription, FontDescriptionDeleter>;
 
