@@ -36,6 +36,7 @@ constexpr int kTrayMenuOffsetX = -130;
 // window's right edge.
 constexpr int kButtonAreaWidth = 512;
 constexpr auto kHostReplyTimeout = std::chrono::milliseconds(2000);
+constexpr guint kHostCacheAnswerMs = 30000;
 constexpr int kBossHotkey = 2;
 constexpr int kFullScreenHotkey = 3;
 
@@ -432,7 +433,16 @@ void CPortico_PxDlg::StartCacheCleaning() {
     // host there is no engine to ask.
     if (m_hGameWnd != 0 &&
         platform::PostWindowMessage(m_hGameWnd, {platform::kWmGameWndClearCache, 0, 0})) {
-        return;  // the folder pass follows the host's answer (OnHostMessage)
+        // The folder pass follows the host's answer (OnHostMessage), or goes on without it
+        // when a host that died or hangs never gives one: the overlay must not stay for good.
+        ++m_pendingCacheAnswers;
+        m_cacheAnswerWait = platform::SourceId::Timeout(kHostCacheAnswerMs, [this] {
+            platform::DebugOutput("the game host did not answer the cache cleaning");
+            m_pendingCacheAnswers = 0;
+            StartCacheFolderPass();
+            return false;
+        });
+        return;
     }
     platform::DebugOutput("*******第一次查找缓存:未找到缓存。************\r\n");
     platform::DebugOutput("*******第二次查找缓存:未找到缓存。************\r\n");
@@ -544,7 +554,13 @@ void CPortico_PxDlg::CloseGameHost() {
 
 std::int32_t CPortico_PxDlg::OnHostMessage(std::uint32_t message, std::int32_t wParam) {
     if (message == platform::kWmGameWndCacheCleared) {
-        StartCacheFolderPass();
+        // Each start that asked the host gets its own folder pass, as two starts run two.
+        if (m_pendingCacheAnswers > 0) {
+            if (--m_pendingCacheAnswers == 0) {
+                m_cacheAnswerWait.Reset();
+            }
+            StartCacheFolderPass();
+        }
         return 0;
     }
     if (message == platform::kWmGameWndAttach) {

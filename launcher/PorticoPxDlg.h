@@ -101,6 +101,8 @@ private:
     platform::SourceId m_hostWatch;
     platform::SourceId m_refitTimer;
     platform::SourceId m_fitAfterAttach;
+    platform::SourceId m_cacheAnswerWait;  // until the host has cleared its engine's caches
+    int m_pendingCacheAnswers = 0;
     // Shared with the worker that starts the host, which must not reach a window that is gone.
     std::shared_ptr<CPortico_PxDlg*> m_self;
 };
