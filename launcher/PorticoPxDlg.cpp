@@ -121,12 +121,11 @@ bool CPortico_PxDlg::OnInitDialog() {
     CreateSizableWindow(kRestoredWidth, kRestoredHeight, content);
     gtk_window_set_title(Window(), LoadStringResource(ids::kLauncherTitle).c_str());
     if (const auto icon = platform::LoadResourceBytes("ICON", kTrayIconId)) {
-        GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
-        if (gdk_pixbuf_loader_write(loader, icon->Data(), icon->Size(), nullptr) &&
-            gdk_pixbuf_loader_close(loader, nullptr)) {
-            gtk_window_set_icon(Window(), gdk_pixbuf_loader_get_pixbuf(loader));
+        const platform::GObjectPtr<GdkPixbufLoader> loader(gdk_pixbuf_loader_new());
+        if (gdk_pixbuf_loader_write(loader.get(), icon->Data(), icon->Size(), nullptr) &&
+            gdk_pixbuf_loader_close(loader.get(), nullptr)) {
+            gtk_window_set_icon(Window(), gdk_pixbuf_loader_get_pixbuf(loader.get()));
         }
-        g_object_unref(loader);
     }
 
     AddTrayIcon();
