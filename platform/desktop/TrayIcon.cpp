@@ -16,13 +16,20 @@ struct TrayIcon::Icon {
     std::vector<MenuItem> items;
     int menuOffsetX = 0;
     std::vector<SignalConnection> signals;
-    GtkWidget* menu = nullptr;  // owned through the reference taken when made
+    std::vector<SignalConnection> menuSignals;  // of the menu's items; go with the menu
+    GtkWidget* menu = nullptr;                  // owned through the reference taken when made
 
     ~Icon() {
         signals.clear();
+        DropMenu();
+    }
+
+    void DropMenu() {
+        menuSignals.clear();
         if (menu != nullptr) {
             gtk_widget_destroy(menu);
             g_object_unref(menu);
+            menu = nullptr;
         }
     }
 
@@ -30,15 +37,12 @@ struct TrayIcon::Icon {
         if (items.empty()) {
             return;
         }
-        if (menu != nullptr) {
-            gtk_widget_destroy(menu);
-            g_object_unref(menu);
-        }
+        DropMenu();
         menu = gtk_menu_new();
         g_object_ref_sink(menu);
         for (std::size_t i = 0; i < items.size(); ++i) {
             GtkWidget* item = gtk_menu_item_new_with_label(items[i].text.c_str());
-            signals.push_back(SignalConnection::Connect<void(GtkMenuItem*)>(
+            menuSignals.push_back(SignalConnection::Connect<void(GtkMenuItem*)>(
                 item, "activate", [this, i](GtkMenuItem*) {
                     std::function<void()> action = items[i].action;
                     if (action) {
