@@ -23,12 +23,9 @@ constexpr guint kForcedEndMs = 1000;
 CGameWndDlg::CGameWndDlg(unsigned long frameWnd, std::string gameUrl)
     : m_hFrameWnd(frameWnd), m_strGameUrl(std::move(gameUrl)) {}
 
-CGameWndDlg::~CGameWndDlg() {
-    m_watch.reset();
-    m_messages.reset();
-    m_pHtmlView.reset();
-    m_plug.reset();
-}
+// The members go in the reverse of their order: the watch and the message receiver before the
+// page and the window.
+CGameWndDlg::~CGameWndDlg() = default;
 
 int CGameWndDlg::DoModal() {
     OnInitDialog();
@@ -96,16 +93,16 @@ std::int32_t CGameWndDlg::OnMessage(std::uint32_t message, std::int32_t wParam) 
 
 void CGameWndDlg::ClearCache() {
     platform::ClearCachedWebData([frame = m_hFrameWnd](const platform::CachedWebData& before,
-                                                      bool cleared) {
+                                                       bool cleared) {
         // The first line counts the sites with cached data, the second their size in bytes.
-        platform::DebugOutput(before.sites > 0
-                                  ? "*******第一次查找缓存:缓存大小为:" +
-                                        std::to_string(before.sites) + "。************\r\n"
-                                  : std::string("*******第一次查找缓存:未找到缓存。************\r\n"));
-        platform::DebugOutput(before.sites > 0
-                                  ? "*******第二次查找缓存:缓存大小为:" +
-                                        std::to_string(before.bytes) + "。************\r\n"
-                                  : std::string("*******第二次查找缓存:未找到缓存。************\r\n"));
+        platform::DebugOutput(
+            before.sites > 0 ? "*******第一次查找缓存:缓存大小为:" + std::to_string(before.sites) +
+                                   "。************\r\n"
+                             : std::string("*******第一次查找缓存:未找到缓存。************\r\n"));
+        platform::DebugOutput(
+            before.sites > 0 ? "*******第二次查找缓存:缓存大小为:" + std::to_string(before.bytes) +
+                                   "。************\r\n"
+                             : std::string("*******第二次查找缓存:未找到缓存。************\r\n"));
         platform::PostWindowMessage(frame, {platform::kWmGameWndCacheCleared, cleared ? 1 : 0, 0});
     });
 }

@@ -45,6 +45,7 @@ void CMenbanDlg::Show(int x, int y, int width, int height) {
     gtk_window_move(window, x, y);
     gtk_window_resize(window, width, height);
     gtk_widget_show(GTK_WIDGET(window));
+    // Again once mapped: the window manager places a newly mapped window by its own rules.
     gtk_window_move(window, x, y);
     m_spinner = platform::SourceId::Timeout(kSpinnerMs, [this] {
         NextFrame();

@@ -8,6 +8,7 @@
 #include "launcher/HotkeyText.h"
 #include "launcher/MenbanDlg.h"
 #include "launcher/ServerName.h"
+#include "login/CloseQuestion.h"
 #include "login/PorticoLogin.h"
 #include "platform/CacheFolder.h"
 #include "platform/DebugOutput.h"
@@ -61,26 +62,14 @@ constexpr ButtonLook kButtonLooks[] = {
     {CaptionButton::Server, 512, 59, 24, 211, 212, 231, "选择新的服务器"},
 };
 
-bool AskQuestion(GtkWindow* owner, const std::string& caption, const std::string& text) {
-    CCustomMessageBox box(owner);
-    box.SetMessage(caption, text);
-    return box.DoModal() == CCustomMessageBox::IDOK;
-}
-
 }  // namespace
 
 CPortico_PxDlg::CPortico_PxDlg(const AppPaths& paths)
     : m_paths(paths), m_self(std::make_shared<CPortico_PxDlg*>(this)) {}
 
 CPortico_PxDlg::~CPortico_PxDlg() {
-    *m_self = nullptr;  // a worker's late report finds nobody
-    m_hotkeys.reset();
-    m_pMenban.reset();
-    m_hostWatch.Reset();
-    m_messages.reset();
-    m_trayIcon.reset();
-    m_buttons.clear();
-    m_socket.reset();
+    // A worker's late report finds nobody; the members go in the reverse of their order.
+    *m_self = nullptr;
 }
 
 int CPortico_PxDlg::DoModal() {
@@ -146,8 +135,7 @@ bool CPortico_PxDlg::OnInitDialog() {
     });
     m_socket->SetPlugRemovedHandler([this] {
         platform::DebugOutput("game host window removed");
-        m_hGameWnd = 0;
-        m_state.SetHostAttached(false);
+        ForgetGameHostWindow();
     });
     LaunchGameHost();
     return true;
@@ -389,8 +377,8 @@ void CPortico_PxDlg::OnDragMotion(const GdkEventMotion& event) {
 }
 
 void CPortico_PxDlg::Exit() {
-    if (!AskQuestion(Window(), "关闭提示",
-                     "是否退出" + LoadStringResource(ids::kLauncherTitle) + "？")) {
+    // The same question as the login's.
+    if (!AskToQuitLogin(Window())) {
         return;
     }
     platform::DebugOutput("launcher closed by the player");
@@ -400,7 +388,7 @@ void CPortico_PxDlg::Exit() {
 }
 
 void CPortico_PxDlg::ChooseAnotherServer() {
-    if (!AskQuestion(Window(), "选服", "您是否退出当前服务器，重新选择新服务器？")) {
+    if (!AskYesNo(Window(), "选服", "您是否退出当前服务器，重新选择新服务器？")) {
         return;
     }
     gtk_widget_hide(GTK_WIDGET(Window()));
@@ -529,8 +517,7 @@ void CPortico_PxDlg::OnGameHostStarted(int pid) {
 void CPortico_PxDlg::OnGameHostEnded() {
     platform::DebugOutput("game host ended: " + std::to_string(m_hostPid));
     m_hostPid = 0;
-    m_hGameWnd = 0;
-    m_state.SetHostAttached(false);
+    ForgetGameHostWindow();
     if (m_closingHost) {
         return;
     }
@@ -541,6 +528,11 @@ void CPortico_PxDlg::OnGameHostEnded() {
     } else {
         platform::DebugOutput("the game host keeps ending; not started again this minute");
     }
+}
+
+void CPortico_PxDlg::ForgetGameHostWindow() {
+    m_hGameWnd = 0;
+    m_state.SetHostAttached(false);
 }
 
 void CPortico_PxDlg::CloseGameHost() {

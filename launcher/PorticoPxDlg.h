@@ -70,6 +70,8 @@ private:
     void OnGameHostStarted(int pid);
     void OnGameHostEnded();
     void CloseGameHost();
+    // The host's window is gone: nothing more is sent to it.
+    void ForgetGameHostWindow();
     std::int32_t OnHostMessage(std::uint32_t message, std::int32_t wParam);
     void SendFit(bool wholeWindow);
 

@@ -4,7 +4,5 @@
 #include "ui/CustomMessageBox.h"
 
 bool AskToQuitLogin(GtkWindow* owner) {
-    CCustomMessageBox box(owner);
-    box.SetMessage("关闭提示", "是否退出" + LoadStringResource(ids::kLauncherTitle) + "？");
-    return box.DoModal() == CCustomMessageBox::IDOK;
+    return AskYesNo(owner, "关闭提示", "是否退出" + LoadStringResource(ids::kLauncherTitle) + "？");
 }

@@ -19,7 +19,7 @@ bool IsDirectlyInsideFolder(std::string_view path, const std::string& folder) {
     // The executable's path comes resolved from the kernel, the folder's from the user's
     // settings, which may go through a linked home: only the folders on disk compare.
     const std::string parent = platform::FolderOf(path);
-    return !parent.empty() && platform::IsDirectory(parent) && platform::IsSameFile(parent, folder);
+    return !parent.empty() && platform::IsSameFile(parent, folder);
 }
 
 bool StartUninstallCopy(const AppPaths& paths) {

@@ -6,9 +6,8 @@
 #include "ui/CustomMessageBox.h"
 
 void RunUninstallConfirmation(const AppPaths& paths) {
-    CCustomMessageBox box;
-    box.SetMessage("卸载", "您是否确认卸载《" + LoadStringResource(ids::kGameTitle) + "》？");
-    if (box.DoModal() != CCustomMessageBox::IDOK) {
+    if (!AskYesNo(nullptr, "卸载",
+                  "您是否确认卸载《" + LoadStringResource(ids::kGameTitle) + "》？")) {
         platform::DebugOutput("uninstall cancelled");
         return;
     }

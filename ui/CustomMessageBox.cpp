@@ -44,6 +44,12 @@ void CCustomMessageBox::PaintBackground(cairo_t* cr) {
     DrawTextCentredInRect(cr, m_text, textFont.get(), kTextColour, {28, 50, 170, 30});
 }
 
+bool AskYesNo(GtkWindow* owner, std::string caption, std::string text) {
+    CCustomMessageBox box(owner);
+    box.SetMessage(std::move(caption), std::move(text));
+    return box.DoModal() == CCustomMessageBox::IDOK;
+}
+
 bool CCustomMessageBox::OnKeyPress(const GdkEventKey& event) {
     switch (event.keyval) {
         case GDK_KEY_Escape:

@@ -41,3 +41,6 @@ private:
     CTouchButton m_cancelButton{IDCANCEL};
     CTouchButton m_closeButton{1001};
 };
+
+// Asks caption / text in the message box over owner (may be null) and waits: true for OK.
+bool AskYesNo(GtkWindow* owner, std::string caption, std::string text);

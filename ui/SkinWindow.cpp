@@ -12,11 +12,17 @@ CSkinWindow::~CSkinWindow() {
     }
 }
 
-void CSkinWindow::CreateSkinWindow(int width, int height, GtkWindow* owner) {
+void CSkinWindow::MakeWindow() {
     m_window = ui::AdoptWidget(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+    gtk_window_set_decorated(Window(), FALSE);
+    gtk_widget_set_app_paintable(m_window.get(), TRUE);
+    gtk_widget_add_events(m_window.get(), GDK_BUTTON_PRESS_MASK | GDK_KEY_PRESS_MASK);
+}
+
+void CSkinWindow::CreateSkinWindow(int width, int height, GtkWindow* owner) {
+    MakeWindow();
     GtkWidget* widget = m_window.get();
     GtkWindow* window = Window();
-    gtk_window_set_decorated(window, FALSE);
     // The size is the skin's, pinned by hints: a non-resizable window would take its
     // children's natural size instead, which an embedded page can make larger.
     GdkGeometry size{};
@@ -25,14 +31,12 @@ void CSkinWindow::CreateSkinWindow(int width, int height, GtkWindow* owner) {
     gtk_window_set_geometry_hints(
         window, nullptr, &size, static_cast<GdkWindowHints>(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
     gtk_window_set_default_size(window, width, height);
-    gtk_widget_set_app_paintable(widget, TRUE);
     if (owner != nullptr) {
         gtk_window_set_transient_for(window, owner);
         gtk_window_set_position(window, GTK_WIN_POS_CENTER_ON_PARENT);
     } else {
         gtk_window_set_position(window, GTK_WIN_POS_CENTER);
     }
-    gtk_widget_add_events(widget, GDK_BUTTON_PRESS_MASK | GDK_KEY_PRESS_MASK);
 
     m_fixed = gtk_fixed_new();
     // The client area has the size of the skin, whatever the children ask for.
@@ -44,13 +48,9 @@ void CSkinWindow::CreateSkinWindow(int width, int height, GtkWindow* owner) {
 }
 
 void CSkinWindow::CreateSizableWindow(int width, int height, GtkWidget* content) {
-    m_window = ui::AdoptWidget(gtk_window_new(GTK_WINDOW_TOPLEVEL));
-    GtkWindow* window = Window();
-    gtk_window_set_decorated(window, FALSE);
-    gtk_window_set_default_size(window, width, height);
-    gtk_window_set_position(window, GTK_WIN_POS_CENTER);
-    gtk_widget_set_app_paintable(m_window.get(), TRUE);
-    gtk_widget_add_events(m_window.get(), GDK_BUTTON_PRESS_MASK | GDK_KEY_PRESS_MASK);
+    MakeWindow();
+    gtk_window_set_default_size(Window(), width, height);
+    gtk_window_set_position(Window(), GTK_WIN_POS_CENTER);
     gtk_container_add(GTK_CONTAINER(m_window.get()), content);
     gtk_widget_show(content);
     Connect();

@@ -73,6 +73,8 @@ protected:
 
 private:
     void Paint(GtkWidget* widget, cairo_t* cr);
+    // The caption-less top-level window both kinds start from.
+    void MakeWindow();
     void Connect();
 
     // The connections go before the window: nothing reaches this object once it is going.

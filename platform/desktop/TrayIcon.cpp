@@ -33,7 +33,7 @@ struct TrayIcon::Icon {
         }
     }
 
-    void PopUpMenu(guint button, guint32 time) {
+    void PopUpMenu() {
         if (items.empty()) {
             return;
         }
@@ -61,8 +61,6 @@ struct TrayIcon::Icon {
         gdk_device_get_position(gdk_seat_get_pointer(seat), &screen, &x, &y);
         GdkWindow* root = gdk_screen_get_root_window(screen);
         const GdkRectangle at{x + menuOffsetX, y, 1, 1};
-        (void)button;
-        (void)time;
         // A menu that does not fit is pushed back onto the screen, never flipped to the
         // anchor's other side.
         g_object_set(menu, "anchor-hints",
@@ -95,8 +93,7 @@ TrayIcon::TrayIcon(const unsigned char* pngBytes, std::size_t size, const std::s
             }
         }));
     icon->signals.push_back(SignalConnection::Connect<void(GtkStatusIcon*, guint, guint32)>(
-        status, "popup-menu",
-        [icon](GtkStatusIcon*, guint button, guint32 time) { icon->PopUpMenu(button, time); }));
+        status, "popup-menu", [icon](GtkStatusIcon*, guint, guint32) { icon->PopUpMenu(); }));
     gtk_status_icon_set_visible(status, TRUE);
 }
 

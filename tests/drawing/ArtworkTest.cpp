@@ -17,11 +17,8 @@
 
 namespace {
 
-struct GObjectDeleter {
-    void operator()(void* object) const { g_object_unref(object); }
-};
-using PixbufPtr = std::unique_ptr<GdkPixbuf, GObjectDeleter>;
-using PixbufLoaderPtr = std::unique_ptr<GdkPixbufLoader, GObjectDeleter>;
+using PixbufPtr = platform::GObjectPtr<GdkPixbuf>;
+using PixbufLoaderPtr = platform::GObjectPtr<GdkPixbufLoader>;
 
 struct Rgba {
     int r = 0;

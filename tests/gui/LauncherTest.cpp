@@ -337,8 +337,7 @@ TEST(LauncherTest, ThePageReloadsGetsNoRightButtonAndTracesLinks) {
                             20s, gui_rig::Stream::Both, mark))
         << program.Stderr();
     ASSERT_TRUE(WaitUntil([&] {
-        return GamePageRequests(site) >= 0 &&
-               SiteGet(site, "/__control/requests").find("/game/news.html") != std::string::npos;
+        return SiteGet(site, "/__control/requests").find("/game/news.html") != std::string::npos;
     }));
     EXPECT_EQ(CountMatches(program.Stderr(), std::regex("单击事件:http://[^\n]*/game/news\\.html")),
               1);
@@ -607,7 +606,7 @@ TEST(LauncherTest, CleaningTheCacheKeepsTheSignInAndWhatIsNotTheCaches) {
     testing_support::WriteFile(outside, "not the cache's");
     testing_support::RunCommand("mkdir -p " + testing_support::ShellQuote(cache + "/a/b") + " " +
                                 testing_support::ShellQuote(cache + "/c"));
-    for (const std::string& file :
+    for (const char* file :
          {"/a/x.bin", "/a/b/y.bin", "/c/desktop.ini", "/Desktop.INI", "/ro.bin"}) {
         testing_support::WriteFile(cache + file, "cached");
     }
@@ -662,9 +661,12 @@ TEST(LauncherTest, CleaningTheCacheKeepsTheSignInAndWhatIsNotTheCaches) {
 
     // The game went on; reloaded, it is still signed in.
     EXPECT_EQ(GameHosts(session).size(), 1u);
+    const int requests = GamePageRequests(site);
     ClickCaptionButton(session, playing.window, 448, 59);
+    // The reload's own request, answered with the page, not the "sign in first" one.
     ASSERT_TRUE(WaitUntil(
-        [&] { return LastGamePageStatus(site) == 200 && GamePageRequests(site) >= 2; }, 20s));
+        [&] { return GamePageRequests(site) == requests + 1 && LastGamePageStatus(site) == 200; },
+        20s));
     EXPECT_TRUE(WaitUntil(
         [&] { return session.TakeScreenshot().Pixel(600, 40).Near(kPageHeader, 8); }, 20s));
 }
