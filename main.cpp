@@ -11,6 +11,8 @@
 #include "platform/desktop/GuiToolkit.h"
 #include "setup/Uninstall.h"
 #include "setup/UninstallConfirmation.h"
+#include "update/HandOff.h"
+#include "update/UpdateSignature.h"
 
 int main(int argc, char** argv) {
     platform::RouteLogToStandardError();
@@ -25,7 +27,9 @@ int main(int argc, char** argv) {
             RunUninstallProper(paths, rawLine);
         };
         modes.runGameHost = [&paths](const GameHostArgs& args) { return RunGameHost(paths, args); };
-        // The update hand-off mode joins here as it lands.
+        modes.applyHandOff = [&paths](const std::string& rawLine) {
+            ApplyHandOff(paths, TrustedUpdateKeys(), rawLine);
+        };
         CPortico_PxApp app(std::move(modes));
         return app.Run(platform::RawCommandLine(argc, argv));
     } catch (const std::exception& error) {

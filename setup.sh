@@ -14,7 +14,7 @@ packages=(
   # tests: X server, window manager, tray, compositor, input and inspection tools,
   # the tools that read our files, and HTTP servers
   libgtest-dev googletest xvfb xauth openbox tint2 xcompmgr xdotool x11-utils imagemagick
-  desktop-file-utils zip unzip minisign nginx-light python3-gi
+  desktop-file-utils zip unzip minisign nginx-light python3-gi curl
 )
 
 missing=()

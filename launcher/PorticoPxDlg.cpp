@@ -20,6 +20,7 @@
 #include "platform/desktop/GuiToolkit.h"
 #include "platform/desktop/TrayIcon.h"
 #include "platform/desktop/WebView.h"
+#include "update/LauncherUpdate.h"
 #include "platform/desktop/WindowMessages.h"
 #include "setup/FirstRunSetup.h"
 #include "ui/CustomMessageBox.h"
@@ -83,8 +84,12 @@ int CPortico_PxDlg::DoModal() {
 bool CPortico_PxDlg::OnInitDialog() {
     {
         // The login comes first; the window shows only once the player has signed in.
-        CPorticoLogin splash(m_paths.runningExecutable, /*updateCheck=*/{},
-                             [this] { RunFirstRunSetup(m_paths); });
+        CPorticoLogin splash(
+            m_paths.runningExecutable,
+            [this](const DownloadProgress& onProgress) {
+                RunLauncherUpdateCheck(m_paths, onProgress);
+            },
+            [this] { RunFirstRunSetup(m_paths); });
         if (splash.DoModal() != CPorticoLogin::kHandedOver) {
             return false;
         }

@@ -1,5 +1,7 @@
 #include "login/LoginPopupDlg.h"
 
+#include <algorithm>
+#include <string>
 #include <tuple>
 
 #include "app/StringTable.h"
@@ -14,7 +16,7 @@ constexpr double kOpacity = 250.0 / 255.0;
 
 }  // namespace
 
-CLoginPopupDlg::CLoginPopupDlg(std::function<void()> updateCheck)
+CLoginPopupDlg::CLoginPopupDlg(UpdateCheckHook updateCheck)
     : m_updateCheck(std::move(updateCheck)) {}
 
 CLoginPopupDlg::~CLoginPopupDlg() {
@@ -39,11 +41,7 @@ void CLoginPopupDlg::Create(GtkWindow* owner) {
         window, "map", [](GtkWidget* widget) { gtk_widget_set_opacity(widget, kOpacity); });
 
     m_pBrowser = std::make_unique<WebFormLogin>(*this);
-    m_pBrowser->SetFirstDocumentHandler([this] {
-        if (m_updateCheck) {
-            m_updateCheck();
-        }
-    });
+    m_pBrowser->SetFirstDocumentHandler([this] { RunUpdateCheck(); });
     m_pBrowser->SetNavigatedHandler(
         [this](const std::string& url, bool handOver) { OnLoginNavigated(url, handOver); });
     // Space and Escape never reach the page; every other key does (Enter submits, Tab moves,
@@ -90,6 +88,52 @@ void CLoginPopupDlg::PaintBackground(cairo_t* cr) {
     if (m_background) {
         m_background->Draw(cr, 0, 0);
     }
+    DrawDownloadProgress(cr);
+}
+
+void CLoginPopupDlg::RunUpdateCheck() {
+    if (!m_updateCheck) {
+        return;
+    }
+    // The windows keep painting while the check runs, but the page and the buttons wait.
+    GtkWidget* window = GTK_WIDGET(Window());
+    gtk_widget_set_sensitive(window, FALSE);
+    m_updateCheck([this](std::int64_t done, std::int64_t total) {
+        m_downloadDone = done;
+        m_downloadTotal = total;
+        gtk_widget_queue_draw(GTK_WIDGET(Window()));
+    });
+    m_downloadDone = m_downloadTotal = 0;
+    gtk_widget_set_sensitive(window, TRUE);
+    gtk_widget_queue_draw(window);
+}
+
+void CLoginPopupDlg::DrawDownloadProgress(cairo_t* cr) const {
+    if (m_downloadTotal <= 0) {
+        return;
+    }
+    // Under the loading notice's rule: a thin bar, and the percentage below it.
+    constexpr double kLeft = 118;
+    constexpr double kTop = 238;
+    constexpr double kWidthOfBar = 182;
+    constexpr double kHeightOfBar = 6;
+    const double share =
+        std::clamp(static_cast<double>(m_downloadDone) / static_cast<double>(m_downloadTotal), 0.0, 1.0);
+    cairo_save(cr);
+    cairo_set_source_rgba(cr, 1, 1, 1, 0.15);
+    cairo_rectangle(cr, kLeft, kTop, kWidthOfBar, kHeightOfBar);
+    cairo_fill(cr);
+    cairo_set_source_rgb(cr, 0xD8 / 255.0, 0xB0 / 255.0, 0x68 / 255.0);
+    cairo_rectangle(cr, kLeft, kTop, kWidthOfBar * share, kHeightOfBar);
+    cairo_fill(cr);
+    const std::string percent = std::to_string(static_cast<int>(share * 100)) + "%";
+    cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, 13);
+    cairo_text_extents_t extents{};
+    cairo_text_extents(cr, percent.c_str(), &extents);
+    cairo_move_to(cr, kLeft + (kWidthOfBar - extents.x_advance) / 2, kTop + kHeightOfBar + 20);
+    cairo_show_text(cr, percent.c_str());
+    cairo_restore(cr);
 }
 
 void CLoginPopupDlg::OnLoginNavigated(const std::string& url, bool handOver) {

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "login/UpdateCheckHook.h"
 #include "login/WebFormLogin.h"
 #include "platform/SignalConnection.h"
 #include "ui/PngImage.h"
@@ -20,8 +22,9 @@ public:
     static constexpr int kWidth = 465;
     static constexpr int kHeight = 385;
 
-    // updateCheck runs once, on the first completed document (may be empty).
-    explicit CLoginPopupDlg(std::function<void()> updateCheck);
+    // updateCheck runs once, on the first completed document (may be empty). While it runs the
+    // popup takes no input and shows a download's progress over its loading picture.
+    explicit CLoginPopupDlg(UpdateCheckHook updateCheck);
     ~CLoginPopupDlg() override;
 
     void SetHandOverHandler(std::function<void(const std::string& gameUrl)> handler) {
@@ -41,9 +44,14 @@ protected:
 
 private:
     void OnLoginNavigated(const std::string& url, bool handOver);
+    void RunUpdateCheck();
+    void DrawDownloadProgress(cairo_t* cr) const;
     ui::CairoSurfacePtr ComposeLook() const;
 
-    std::function<void()> m_updateCheck;
+    UpdateCheckHook m_updateCheck;
+    // Bytes downloaded and announced while an update downloads; total 0 otherwise.
+    std::int64_t m_downloadDone = 0;
+    std::int64_t m_downloadTotal = 0;
     std::function<void(const std::string&)> m_onHandOver;
     std::function<void()> m_onMinimize;
     std::function<void()> m_onQuit;

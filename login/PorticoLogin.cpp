@@ -14,7 +14,7 @@ constexpr unsigned kVersionColour = 0xFFCBAE5B;
 
 }  // namespace
 
-CPorticoLogin::CPorticoLogin(std::string runningExecutable, std::function<void()> updateCheck,
+CPorticoLogin::CPorticoLogin(std::string runningExecutable, UpdateCheckHook updateCheck,
                              std::function<void()> setup)
     : m_runningExecutable(std::move(runningExecutable)),
       m_updateCheck(std::move(updateCheck)),

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "login/UpdateCheckHook.h"
 #include "ui/PngImage.h"
 #include "ui/SkinWindow.h"
 
@@ -24,7 +25,7 @@ public:
     // runningExecutable is the program whose version the splash shows; updateCheck runs once,
     // when the login page has first loaded (may be empty); setup runs before the splash shows
     // (may be empty).
-    CPorticoLogin(std::string runningExecutable, std::function<void()> updateCheck,
+    CPorticoLogin(std::string runningExecutable, UpdateCheckHook updateCheck,
                   std::function<void()> setup);
     ~CPorticoLogin() override;
 
@@ -54,7 +55,7 @@ private:
     int m_nImageWidth = 0;
     int m_nImageHeight = 0;
     std::string m_versionText;
-    std::function<void()> m_updateCheck;
+    UpdateCheckHook m_updateCheck;
     std::function<void()> m_setup;
     std::unique_ptr<CLoginPopupDlg> m_pLoginPopup;
 };

@@ -8,11 +8,13 @@ void WebFormLogin::OnPageComplete(const std::string& url) {
     platform::DebugOutput("login page complete: " + url);
     const bool first = m_bUpdateChecked == 0;
     if (first) {
+        // Set before the check: the windows keep running while it does, and a document that
+        // completes meanwhile must not start a second one.
+        m_bUpdateChecked = 1;
         platform::DebugOutput("first document complete: update check");
         if (m_onFirstDocument) {
             m_onFirstDocument();
         }
-        m_bUpdateChecked = 1;
     }
     SetBrowserRect(m_rcLayout);
     if (first) {

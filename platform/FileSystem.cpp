@@ -62,7 +62,8 @@ std::optional<TemporarySibling> MakeTemporarySibling(const std::string& path, mo
     return std::nullopt;
 }
 
-// Flushes, closes and renames the temporary file onto path; removes it on any failure.
+// Flushes, closes and renames the temporary file onto path, then flushes the folder so the
+// new name survives a crash; removes the temporary file on any failure, keeping errno.
 // keepMode, when given, replaces the permission bits the file was created with.
 bool CommitTemporary(TemporarySibling& temp, const std::string& path,
                      std::optional<mode_t> keepMode) {
@@ -70,9 +71,17 @@ bool CommitTemporary(TemporarySibling& temp, const std::string& path,
                     ::fsync(temp.fd.Get()) == 0 && temp.fd.Close() &&
                     ::rename(temp.name.c_str(), path.c_str()) == 0;
     if (!ok) {
+        const int error = errno;
         ::unlink(temp.name.c_str());
+        errno = error;
+        return false;
     }
-    return ok;
+    const std::string folder = FolderOf(path);
+    UniqueFd dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir) {
+        ::fsync(dir.Get());
+    }
+    return true;
 }
 
 }  // namespace
@@ -89,6 +98,14 @@ bool IsDirectory(const std::string& path) {
 bool IsRegularFile(const std::string& path) {
     const auto st = Stat(path);
     return st && S_ISREG(st->st_mode);
+}
+
+std::optional<std::int64_t> FileSizeOf(const std::string& path) {
+    const auto st = Stat(path);
+    if (!st) {
+        return std::nullopt;
+    }
+    return static_cast<std::int64_t>(st->st_size);
 }
 
 bool MakeFolder(const std::string& path) {
@@ -111,31 +128,43 @@ bool DeleteFile(const std::string& path) {
     return ::unlink(path.c_str()) == 0;
 }
 
-bool CopyFileReplacing(const std::string& source, const std::string& target) {
+bool CopyFileReplacing(const std::string& source, const std::string& target, KeepMode keep) {
     UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat st {};
-    if (!in || ::fstat(in.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (!in || ::fstat(in.Get(), &st) != 0) {
         return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        errno = EINVAL;
+        return false;
+    }
+    mode_t mode = st.st_mode & 07777;
+    if (keep == KeepMode::OfTarget) {
+        if (const auto old = Stat(target); old && S_ISREG(old->st_mode)) {
+            mode = old->st_mode & 07777;
+        }
     }
     auto temp = MakeTemporarySibling(target, 0600);
     if (!temp) {
         return false;
     }
-    std::vector<char> buffer(64 * 1024);
+    std::vector<char> buffer(1024 * 1024);
     for (;;) {
         const ssize_t n = ::read(in.Get(), buffer.data(), buffer.size());
         if (n < 0 && errno == EINTR) {
             continue;
         }
         if (n < 0 || !WriteAll(temp->fd.Get(), {buffer.data(), static_cast<std::size_t>(n)})) {
+            const int error = errno;
             ::unlink(temp->name.c_str());
+            errno = error;
             return false;
         }
         if (n == 0) {
             break;
         }
     }
-    return CommitTemporary(*temp, target, st.st_mode & 07777);
+    return CommitTemporary(*temp, target, mode);
 }
 
 std::optional<std::vector<std::string>> ListFolder(const std::string& path) {
@@ -275,6 +304,17 @@ bool IsSameFile(const std::string& first, const std::string& second) {
     const auto a = Stat(first);
     const auto b = Stat(second);
     return a && b && a->st_dev == b->st_dev && a->st_ino == b->st_ino;
+}
+
+bool IsDirectlyInsideFolder(std::string_view path, const std::string& folder) {
+    const std::string name = FileNameOf(path);
+    if (name.empty() || name == "." || name == "..") {
+        return false;
+    }
+    // The executable's path comes resolved from the kernel, the folder's from the user's
+    // settings, which may go through a linked home: only the folders on disk compare.
+    const std::string parent = FolderOf(path);
+    return !parent.empty() && IsSameFile(parent, folder);
 }
 
 std::string FileNameOf(std::string_view path) {

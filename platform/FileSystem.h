@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <ctime>
 #include <functional>
 #include <optional>
@@ -18,6 +19,9 @@ bool PathExists(const std::string& path);
 bool IsDirectory(const std::string& path);
 bool IsRegularFile(const std::string& path);
 
+// The size of the file at path (following links); nothing when it does not exist.
+std::optional<std::int64_t> FileSizeOf(const std::string& path);
+
 // Creates one folder level (parents must exist). True when it was made.
 bool MakeFolder(const std::string& path);
 
@@ -28,10 +32,16 @@ bool MakeFolderWithParents(const std::string& path, mode_t mode);
 // Removes one file (not a folder). True when it was removed.
 bool DeleteFile(const std::string& path);
 
+// Whose permission bits a replaced file gets.
+enum class KeepMode { OfSource, OfTarget };
+
 // Copies source over target, replacing it. The target is written under a temporary name
-// in its own folder, flushed and then renamed into place, so a crash leaves either the old
-// or the new file; the target gets the source's permission bits.
-bool CopyFileReplacing(const std::string& source, const std::string& target);
+// in its own folder, flushed and then renamed into place (the folder flushed too), so a crash
+// leaves either the old or the new file, never part of one. The target gets the source's
+// permission bits, or with KeepMode::OfTarget those of the file it replaces (the source's
+// when there is none). On failure errno tells why and no temporary file is left.
+bool CopyFileReplacing(const std::string& source, const std::string& target,
+                       KeepMode keep = KeepMode::OfSource);
 
 // The names in a folder other than "." and "..", or nothing when it cannot be listed.
 std::optional<std::vector<std::string>> ListFolder(const std::string& path);
@@ -73,6 +83,11 @@ bool AddExecutePermission(const std::string& path);
 
 // Whether both paths name the same existing file (same device and inode).
 bool IsSameFile(const std::string& first, const std::string& second);
+
+// Whether path names an entry directly inside the existing folder: its name is not empty, "."
+// or "..", and the folder part of path is that same folder on disk (however either text spells
+// it: through symbolic links, with doubled "/" or a trailing one).
+bool IsDirectlyInsideFolder(std::string_view path, const std::string& folder);
 
 // The file name after the last "/" of path.
 std::string FileNameOf(std::string_view path);

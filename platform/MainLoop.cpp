@@ -1,8 +1,11 @@
 #include "platform/MainLoop.h"
 
+#include <exception>
+#include <thread>
 #include <utility>
 
 #include "platform/CallbackGuard.h"
+#include "platform/GLibHandles.h"
 
 namespace platform {
 
@@ -97,6 +100,25 @@ void RunOnMainThread(std::function<void()> task) {
     // context free at that moment.
     g_idle_add_full(G_PRIORITY_DEFAULT, RunTask, new std::function<void()>(std::move(task)),
                     DeleteTask);
+}
+
+void RunOnWorkerAndWait(std::function<void()> work) {
+    GMainLoopPtr loop(g_main_loop_new(nullptr, FALSE));
+    std::exception_ptr failure;
+    std::thread worker([&] {
+        try {
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        // Queued after every task the work handed over, so those run first.
+        RunOnMainThread([&loop] { g_main_loop_quit(loop.get()); });
+    });
+    g_main_loop_run(loop.get());
+    worker.join();
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
 }
 
 }  // namespace platform

@@ -42,4 +42,10 @@ private:
 // by task is logged. Workers hand their results to windows only through this.
 void RunOnMainThread(std::function<void()> task);
 
+// Runs work on a worker thread and returns once it has finished, running the main loop
+// meanwhile: a caller on the main thread waits, but windows keep painting and every task the
+// worker hands over with RunOnMainThread has run by the time this returns. An exception thrown
+// by work is thrown again here.
+void RunOnWorkerAndWait(std::function<void()> work);
+
 }  // namespace platform

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <string_view>
 #include <utility>
@@ -58,7 +59,9 @@ std::optional<pid_t> SpawnProcess(const std::string& executable, const std::stri
     std::string argument = rawLine;
     char* argv[] = {argument.data(), nullptr};
     pid_t pid = 0;
-    if (::posix_spawn(&pid, executable.c_str(), nullptr, nullptr, argv, environ) != 0) {
+    if (const int error = ::posix_spawn(&pid, executable.c_str(), nullptr, nullptr, argv, environ);
+        error != 0) {
+        errno = error;
         return std::nullopt;
     }
     return pid;

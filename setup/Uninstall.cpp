@@ -11,17 +11,6 @@
 #include "setup/FolderEmpty.h"
 #include "setup/RecycleBin.h"
 
-bool IsDirectlyInsideFolder(std::string_view path, const std::string& folder) {
-    const std::string name = platform::FileNameOf(path);
-    if (name.empty() || name == "." || name == "..") {
-        return false;
-    }
-    // The executable's path comes resolved from the kernel, the folder's from the user's
-    // settings, which may go through a linked home: only the folders on disk compare.
-    const std::string parent = platform::FolderOf(path);
-    return !parent.empty() && platform::IsSameFile(parent, folder);
-}
-
 bool StartUninstallCopy(const AppPaths& paths) {
     const std::string& running = paths.runningExecutable;
     if (running.empty()) {
@@ -41,7 +30,7 @@ void RunUninstallProper(const AppPaths& paths, const std::string& rawLine) {
     const std::string executable = TextAfterModeSwitch(rawLine);
     // The path arrives on a command line anyone can write: everything below is removed
     // relative to it, so it must be the installed program's own place.
-    if (!IsDirectlyInsideFolder(executable, paths.userDataFolder)) {
+    if (!platform::IsDirectlyInsideFolder(executable, paths.userDataFolder)) {
         const std::string report = "uninstall refused: \"" + executable +
                                    "\" is not a file directly inside " + paths.userDataFolder +
                                    "; nothing was removed";

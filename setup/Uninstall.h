@@ -1,7 +1,6 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 
 struct AppPaths;
 
@@ -22,8 +21,3 @@ bool StartUninstallCopy(const AppPaths& paths);
 // directly inside the user data folder is reported (standard error and debug output) and
 // nothing at all is removed.
 void RunUninstallProper(const AppPaths& paths, const std::string& rawLine);
-
-// Whether path names an entry directly inside the existing folder: its name is not empty, "."
-// or "..", and the folder part of path is that same folder on disk (however either text spells
-// it: through symbolic links, with doubled "/" or a trailing one).
-bool IsDirectlyInsideFolder(std::string_view path, const std::string& folder);

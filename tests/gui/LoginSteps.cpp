@@ -21,9 +21,11 @@ const std::string kTitle = "^Orvenna登录器$";
 }  // namespace
 
 // The local publisher site on a free port; returns its base address.
-std::string StartSite(GuiSession& session, const std::string& variant) {
-    Program& site =
-        session.Launch("python3", {PUBLISHER_SITE, "--port", "0", "--login-variant", variant});
+std::string StartSite(GuiSession& session, const std::string& variant,
+                      const std::vector<std::string>& arguments) {
+    std::vector<std::string> args = {PUBLISHER_SITE, "--port", "0", "--login-variant", variant};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    Program& site = session.Launch("python3", args);
     const auto line =
         site.WaitForLine(std::regex("listening on http://127\\.0\\.0\\.1:[0-9]+"), 30s);
     EXPECT_TRUE(line) << site.Stderr();

@@ -10,9 +10,10 @@
 
 namespace login_steps {
 
-// The local publisher site on a free port (variant "plain" or "frame"); returns its base
-// address.
-std::string StartSite(gui_rig::GuiSession& session, const std::string& variant = "plain");
+// The local publisher site on a free port (variant "plain" or "frame", and further command-line
+// arguments); returns its base address.
+std::string StartSite(gui_rig::GuiSession& session, const std::string& variant = "plain",
+                      const std::vector<std::string>& arguments = {});
 
 struct Login {
     gui_rig::Program* program = nullptr;

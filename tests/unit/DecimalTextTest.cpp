@@ -33,4 +33,24 @@ TEST(DecimalTextTest, ReadsLikeTheProgramsNumericTexts) {
     }
 }
 
+TEST(DecimalTextTest, SizesPastTwoGibibytesKeepTheirValue) {
+    const struct {
+        const char* text;
+        std::int64_t value;
+    } cases[] = {
+        {"2147483648", 2147483648LL},
+        {" 4294967296\r\n", 4294967296LL},
+        {"-12345678", -12345678},
+        {"9223372036854775807", INT64_MAX},
+        {"9223372036854775808", INT64_MAX},
+        {"99999999999999999999999", INT64_MAX},
+        {"-9223372036854775808", INT64_MIN},
+        {"-99999999999999999999999", INT64_MIN},
+        {"x1", 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ReadDecimalInt64(c.text), c.value) << c.text;
+    }
+}
+
 }  // namespace

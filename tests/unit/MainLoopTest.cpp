@@ -1,6 +1,7 @@
 // The main loop helpers, on a GLib main loop without any display.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -42,6 +43,27 @@ TEST(MainLoopTest, AWorkersTaskRunsOnTheMainThreadInOrder) {
     for (const auto& id : threads) {
         EXPECT_EQ(id, mainThread);
     }
+}
+
+TEST(MainLoopTest, WaitingForAWorkerKeepsTheMainLoopRunning) {
+    // Only a main loop that runs while the caller waits can make the timer tick.
+    std::atomic<int> ticks{0};
+    SourceId timer = SourceId::Timeout(5, [&] { return ++ticks > 0; });
+    std::vector<int> handed;
+    platform::RunOnWorkerAndWait([&] {
+        RunOnMainThread([&] { handed.push_back(1); });
+        const gint64 end = g_get_monotonic_time() + 5 * G_USEC_PER_SEC;
+        while (ticks < 3 && g_get_monotonic_time() < end) {
+            g_usleep(1000);
+        }
+        RunOnMainThread([&] { handed.push_back(2); });
+    });
+    EXPECT_GE(ticks, 3);
+    // Everything the worker handed over has run by the time the wait ends.
+    EXPECT_EQ(handed, (std::vector<int>{1, 2}));
+
+    EXPECT_THROW(platform::RunOnWorkerAndWait([] { throw std::runtime_error("from the worker"); }),
+                 std::runtime_error);
 }
 
 TEST(MainLoopTest, ATimerRepeatsUntilItSaysStopOrItsHolderGoes) {

@@ -5,7 +5,8 @@ A test and demo tool, not part of the shipped program. It needs Python 3's stand
 library only and listens on loopback:
 
     python3 tools/publisher-site/publisher_site.py [--port 28114] [--host 127.0.0.1]
-        [--version-answer TEXT] [--builds DIR] [--login-variant plain|frame]
+        [--version-answer TEXT] [--version-answer-for VERSION=ANSWER]...
+        [--builds DIR] [--login-variant plain|frame]
         [--fault PATH=KIND[,NAME=VALUE]...]... [--beacons]
 
 Once it accepts connections it prints one line on standard output,
@@ -41,12 +42,18 @@ POST /client/gamecode/qv/skin/as/login
 /game/news.html, /game/help.html, /game/forum.html
     Plain pages the game page links to (the forum opens with target="_blank").
 GET /getClientVersion.php?p=plexo&g=qv&v=VERSION
-    text/plain, the configured answer (--version-answer, default "0"). Every request is
-    recorded (GET /__control/versions).
+    text/plain, the answer configured for that version (--version-answer-for), else the
+    default answer (--version-answer, default "0"). VERSION is compared after decoding,
+    exactly: "None%20VerSion%20Supprot" is the version "None VerSion Supprot". The body is
+    the answer as configured, byte for byte: no line break is added, and one the answer
+    holds is kept. Every request is recorded with the answer it got
+    (GET /__control/versions).
 /builds/NAME
     Files of the --builds folder, byte for byte, application/octet-stream with
     Content-Length (HEAD works too). Only plain names directly inside the folder are
-    served; anything else, and anything missing, is 404.
+    served; anything else, and anything missing, is 404. A build's signature sits beside
+    it as NAME.minisig and is served the same way; a fault is set for each path on its
+    own (tools/make-update-build writes both).
 GET or POST /beacon?event=NAME
     204; records the event with its time (GET /__control/beacons). With --beacons the
     login and game pages send "login-page-load" and "game-page-load" on their load event.
@@ -74,26 +81,40 @@ Control (loopback clients only; these requests are neither recorded nor faulted)
 -------
     POST /__control                 {"path": "/builds/x", "fault": "status", "status": 400}
                                     (or "fault": "none" to clear); answers the state
-    GET  /__control                 the state: faults, version answer, login variant
-    DELETE /__control               clear every fault and every record
-    POST /__control/version-answer  the new answer: JSON {"answer": "..."} or plain text
+    GET  /__control                 the state: faults, version answer, the answers per
+                                    version, login variant
+    DELETE /__control               clear every fault and every record (the answers stay)
+    POST /__control/version-answer  the default answer: JSON {"answer": "..."} or plain
+                                    text; the answer for one version only:
+                                    {"version": "1.0.0.9", "answer": "..."}, and
+                                    {"version": "1.0.0.9", "answer": null} removes it
     GET  /__control/requests        the request log: method, target, path, status, fault,
                                     time, headers
-    GET  /__control/versions        the version requests: p, g, v, time
+    GET  /__control/versions        the version requests: p, g, v, answer, time
     GET  /__control/beacons         the beacons: event, time (seconds since the epoch)
 
 Tests
 -----
 test_publisher_site.py talks to the server over sockets; test_pages_in_browser.py types
-into the pages in WebKitGTK on a private Xvfb display (it needs python3-gi). Both run
-under CTest with the label "site" (ctest -L site), one entry per test class.
+into the pages in WebKitGTK on a private Xvfb display (it needs python3-gi);
+test_make_update_build.py runs tools/make-update-build on the built program (the build
+folder in ORVENNA_BUILD_DIR, default build/). They run under CTest with the label "site"
+(ctest -L site), one entry per test class.
 
 Examples
 --------
     curl -s 'http://127.0.0.1:28114/getClientVersion.php?p=plexo&g=qv&v=1.0.0.9'
     curl -s -X POST http://127.0.0.1:28114/__control/version-answer -d '1.0.1.0'
+    curl -s -X POST http://127.0.0.1:28114/__control/version-answer \\
+         -H 'Content-Type: application/json' \\
+         -d '{"version": "1.0.0.9", "answer": "http://127.0.0.1:28114/builds/orvenna-1.0.1.0"}'
     curl -s -X POST http://127.0.0.1:28114/__control \\
          -d '{"path": "/builds/orvenna-1.0.1.0", "fault": "short"}'
+
+A signed newer build for the self-update, offered to the version built here only:
+    b=$(tools/make-update-build 1.0.1.0)
+    python3 tools/publisher-site/publisher_site.py --builds "$(dirname "$b")" \\
+        --version-answer-for 1.0.0.9=http://127.0.0.1:28114/builds/orvenna-1.0.1.0
 """
 
 import argparse
@@ -196,6 +217,15 @@ def make_fault(description):
     return fault
 
 
+def parse_version_answer_option(text):
+    """Reads "VERSION=ANSWER" of --version-answer-for into (version, answer). The first "="
+    ends the version: an answer, being an address, may hold more of them."""
+    version, sep, answer = text.partition("=")
+    if not sep:
+        raise ValueError(f"--version-answer-for {text!r}: expected VERSION=ANSWER")
+    return version, answer
+
+
 def parse_fault_option(text):
     """Reads "PATH=KIND[,NAME=VALUE]..." of --fault into (path, fault)."""
     path, sep, rest = text.partition("=")
@@ -218,9 +248,13 @@ class SiteState:
     """Everything the handlers share: settings, faults, sessions and the records. One lock
     guards it all; nothing slow happens under it."""
 
-    def __init__(self, version_answer, builds_dir, login_variant, beacons):
+    def __init__(self, version_answer, builds_dir, login_variant, beacons,
+                 version_answers=None):
         self.lock = threading.Lock()
         self.version_answer = version_answer
+        # The answers for single versions, by the version asked for; the default answer is
+        # for every other one.
+        self.version_answers = dict(version_answers or {})
         self.builds_dir = os.path.realpath(builds_dir) if builds_dir else None
         self.login_variant = login_variant
         self.beacons_on_pages = beacons
@@ -256,6 +290,7 @@ class SiteState:
             return {
                 "faults": {path: dict(f) for path, f in self.faults.items()},
                 "version_answer": self.version_answer,
+                "version_answers": dict(self.version_answers),
                 "login_variant": self.login_variant,
             }
 
@@ -598,10 +633,11 @@ class PublisherHandler(http.server.BaseHTTPRequestHandler):
     def version(self, query):
         fields = urllib.parse.parse_qs(query, keep_blank_values=True)
         entry = {name: fields[name][0] if name in fields else None for name in ("p", "g", "v")}
-        entry["time"] = time.time()
         with self.state.lock:
+            answer = self.state.version_answers.get(entry["v"], self.state.version_answer)
+            entry["answer"] = answer
+            entry["time"] = time.time()
             self.state.versions.append(entry)
-            answer = self.state.version_answer
         return Response(200, answer.encode("utf-8"), headers=no_store())
 
     def build_file(self, quoted_name):
@@ -625,6 +661,30 @@ class PublisherHandler(http.server.BaseHTTPRequestHandler):
         return Response(200, stream, "application/octet-stream", no_store(), length=length)
 
     # ----- control -----
+
+    def read_version_answer(self, body):
+        """(version, answer) of a POST /__control/version-answer: version None for the
+        default answer, answer None to remove the answer of that version."""
+        text = body.decode("utf-8")
+        if not self.headers.get("Content-Type", "").startswith("application/json"):
+            return None, text
+        fields = json.loads(text)
+        if not isinstance(fields, dict):
+            raise ValueError("expected a JSON object")
+        # A misspelt "version" must not quietly change the answer of every version.
+        unknown = set(fields) - {"answer", "version"}
+        if unknown:
+            raise ValueError("unknown fields: " + ", ".join(sorted(unknown)))
+        if "answer" not in fields:
+            raise ValueError("answer is missing")
+        version = fields.get("version")
+        answer = fields["answer"]
+        if version is not None and not isinstance(version, str):
+            raise ValueError("version must be text")
+        if not isinstance(answer, str) and not (answer is None and version is not None):
+            raise ValueError("answer must be text" if version is None
+                             else "answer must be text, or null to remove it")
+        return version, answer
 
     def control(self, path, body):
         if not is_loopback(self.client_address[0]):
@@ -655,15 +715,16 @@ class PublisherHandler(http.server.BaseHTTPRequestHandler):
             return Response.json(200, state.snapshot())
         if path == CONTROL_PATH + "/version-answer" and method == "POST":
             try:
-                text = body.decode("utf-8")
-                if self.headers.get("Content-Type", "").startswith("application/json"):
-                    text = json.loads(text)["answer"]
-                    if not isinstance(text, str):
-                        raise ValueError("answer must be text")
-            except (ValueError, KeyError, TypeError, UnicodeDecodeError) as error:
+                version, text = self.read_version_answer(body)
+            except (ValueError, UnicodeDecodeError) as error:
                 return Response.json(400, {"error": f"bad answer: {error}"})
             with state.lock:
-                state.version_answer = text
+                if version is None:
+                    state.version_answer = text
+                elif text is None:
+                    state.version_answers.pop(version, None)
+                else:
+                    state.version_answers[version] = text
             return Response.json(200, state.snapshot())
         records = {"/requests": "requests", "/versions": "versions", "/beacons": "beacons"}
         name = records.get(path[len(CONTROL_PATH):])
@@ -1021,6 +1082,9 @@ def parse_arguments(argv):
     parser.add_argument("--host", default="127.0.0.1", help="address to listen on")
     parser.add_argument("--version-answer", default="0",
                         help='answer of /getClientVersion.php (default "0")')
+    parser.add_argument("--version-answer-for", action="append", default=[],
+                        metavar="VERSION=ANSWER",
+                        help="the answer for the version VERSION only (repeatable)")
     parser.add_argument("--builds", metavar="DIR", help="folder served under /builds/")
     parser.add_argument("--login-variant", choices=("plain", "frame"), default="plain",
                         help="frame: the login form lives in an <iframe>")
@@ -1033,6 +1097,11 @@ def parse_arguments(argv):
         args.fault = [parse_fault_option(text) for text in args.fault]
     except FaultError as error:
         parser.error(str(error))
+    try:
+        args.version_answer_for = dict(parse_version_answer_option(text)
+                                       for text in args.version_answer_for)
+    except ValueError as error:
+        parser.error(str(error))
     if args.builds and not os.path.isdir(args.builds):
         parser.error(f"--builds {args.builds}: not a folder")
     return args
@@ -1040,7 +1109,8 @@ def parse_arguments(argv):
 
 def main(argv=None):
     args = parse_arguments(sys.argv[1:] if argv is None else argv)
-    state = SiteState(args.version_answer, args.builds, args.login_variant, args.beacons)
+    state = SiteState(args.version_answer, args.builds, args.login_variant, args.beacons,
+                      args.version_answer_for)
     for path, fault in args.fault:
         state.set_fault(path, fault)
     try:

@@ -10,6 +10,7 @@ import json
 import os
 import re
 import select
+import shutil
 import signal
 import socket
 import subprocess
@@ -533,6 +534,142 @@ class VersionTest(unittest.TestCase):
                           ("plexo", "qv", ""), ("other", None, None)])
 
 
+class PerVersionAnswerTest(unittest.TestCase):
+    BUILD_ADDRESS = "http://127.0.0.1:28114/builds/orvenna-1.0.1.0"
+
+    def start(self, *args):
+        site = Site(*args)
+        self.addCleanup(site.stop)
+        return site
+
+    def answer(self, site, query):
+        """The body of the version answer, as bytes, after checking its length."""
+        status, headers, body = site.get(f"{VERSION_PATH}?p=plexo&g=qv{query}")
+        self.assertEqual(status, 200)
+        self.assertEqual(int(headers["Content-Length"]), len(body))
+        return body
+
+    def set_answer(self, site, value):
+        status, state = site.control("POST", "/version-answer", value=value)
+        self.assertEqual(status, 200, state)
+        return state
+
+    def test_command_line_answers_go_to_their_version_only(self):
+        site = self.start(
+            "--version-answer", "0",
+            "--version-answer-for", f"1.0.0.9={self.BUILD_ADDRESS}",
+            "--version-answer-for", "None VerSion Supprot=http://h/b?x=1&y=2",
+            "--version-answer-for", "1.0.0.8=-1")
+        cases = [
+            ("&v=1.0.0.9", self.BUILD_ADDRESS),
+            ("&v=1%2E0%2E0%2E9", self.BUILD_ADDRESS),
+            ("&v=None%20VerSion%20Supprot", "http://h/b?x=1&y=2"),
+            ("&v=1.0.0.8", "-1"),
+            # Exact matches only: no prefix, no case folding, no trimming.
+            ("&v=1.0.0.90", "0"),
+            ("&v=1.0.0", "0"),
+            ("&v=%201.0.0.9", "0"),
+            ("&v=1.0.0.9%20", "0"),
+            ("&v=none%20version%20supprot", "0"),
+            ("&v=None%20VerSion", "0"),
+            ("&v=", "0"),
+            ("", "0"),
+        ]
+        for query, expected in cases:
+            with self.subTest(query=query):
+                self.assertEqual(self.answer(site, query), expected.encode("utf-8"))
+
+        _, state = site.control("GET")
+        self.assertEqual(state["version_answer"], "0")
+        self.assertEqual(state["version_answers"],
+                         {"1.0.0.9": self.BUILD_ADDRESS,
+                          "None VerSion Supprot": "http://h/b?x=1&y=2",
+                          "1.0.0.8": "-1"})
+        _, records = site.control("GET", "/versions")
+        self.assertEqual([(r["v"], r["answer"]) for r in records],
+                         [(None if query == "" else urllib.parse.unquote(query[3:]), expected)
+                          for query, expected in cases])
+
+    def test_answers_set_at_run_time(self):
+        site = self.start()
+        state = self.set_answer(site, {"version": "1.0.0.9", "answer": self.BUILD_ADDRESS})
+        self.assertEqual(state["version_answers"], {"1.0.0.9": self.BUILD_ADDRESS})
+        self.assertEqual(state["version_answer"], "0")
+        self.assertEqual(self.answer(site, "&v=1.0.0.9"), self.BUILD_ADDRESS.encode())
+        self.assertEqual(self.answer(site, "&v=1.0.1.0"), b"0")
+
+        # The default answer, in either form, leaves the version's own alone.
+        status, _ = site.control("POST", "/version-answer", body=b"1")
+        self.assertEqual(status, 200)
+        self.set_answer(site, {"answer": "2"})
+        self.assertEqual(self.answer(site, "&v=1.0.0.9"), self.BUILD_ADDRESS.encode())
+        self.assertEqual(self.answer(site, "&v=1.0.1.0"), b"2")
+
+        state = self.set_answer(site, {"version": "1.0.0.9", "answer": "-1"})
+        self.assertEqual(state["version_answers"], {"1.0.0.9": "-1"})
+        self.assertEqual(self.answer(site, "&v=1.0.0.9"), b"-1")
+
+        # DELETE clears faults and records; the answers are settings and stay.
+        site.control("DELETE")
+        self.assertEqual(site.control("GET")[1]["version_answers"], {"1.0.0.9": "-1"})
+
+        state = self.set_answer(site, {"version": "1.0.0.9", "answer": None})
+        self.assertEqual(state["version_answers"], {})
+        self.assertEqual(state["version_answer"], "2")
+        self.assertEqual(self.answer(site, "&v=1.0.0.9"), b"2")
+        # Removing an answer that is not there is no error.
+        self.assertEqual(self.set_answer(site, {"version": "9", "answer": None})
+                         ["version_answers"], {})
+
+    def test_answers_are_sent_exactly_as_configured(self):
+        answers = [self.BUILD_ADDRESS + "\n", self.BUILD_ADDRESS + "\r\n", "", "  -1 \n",
+                   "新版本\n"]
+        for answer in answers:
+            with self.subTest(answer=answer, where="command line"):
+                site = self.start("--version-answer", answer,
+                                  "--version-answer-for", f"1.0.0.9={answer}")
+                self.assertEqual(self.answer(site, "&v=1.0.0.9"), answer.encode("utf-8"))
+                self.assertEqual(self.answer(site, "&v=1.0.1.0"), answer.encode("utf-8"))
+                site.stop()
+        site = self.start()
+        for answer in answers:
+            with self.subTest(answer=answer, where="control"):
+                self.set_answer(site, {"version": "1.0.0.9", "answer": answer})
+                self.assertEqual(self.answer(site, "&v=1.0.0.9"), answer.encode("utf-8"))
+                self.set_answer(site, {"answer": answer})
+                self.assertEqual(self.answer(site, "&v=1.0.1.0"), answer.encode("utf-8"))
+
+    def test_bad_answers_are_refused(self):
+        site = self.start("--version-answer-for", "1.0.0.9=1.0.1.0")
+        cases = [
+            {"version": "1.0.0.9"},
+            {"answer": None},
+            {"version": 1009, "answer": "x"},
+            {"version": "1.0.0.9", "answer": 5},
+            {"version": "1.0.0.9", "answer": ["x"]},
+            {"versoin": "1.0.0.9", "answer": "x"},
+            ["1.0.0.9", "x"],
+            "x",
+        ]
+        for value in cases:
+            with self.subTest(value=value):
+                status, _ = site.control("POST", "/version-answer", value=value)
+                self.assertEqual(status, 400)
+        status, _ = site.control("POST", "/version-answer", body=b"{",
+                                 headers={"Content-Type": "application/json"})
+        self.assertEqual(status, 400)
+        _, state = site.control("GET")
+        self.assertEqual((state["version_answer"], state["version_answers"]),
+                         ("0", {"1.0.0.9": "1.0.1.0"}))
+
+        result = subprocess.run(
+            [sys.executable, SCRIPT, "--port", "0", "--version-answer-for", "1.0.0.9"],
+            capture_output=True, timeout=30)
+        self.assertEqual(result.returncode, 2)
+        self.assertEqual(result.stdout, b"")
+        self.assertIn(b"VERSION=ANSWER", result.stderr)
+
+
 class BuildsTest(unittest.TestCase):
     def setUp(self):
         work = tempfile.TemporaryDirectory()
@@ -604,6 +741,106 @@ class BuildsTest(unittest.TestCase):
                 self.assertNotIn(self.secret, body)
                 self.assertNotIn(b"root:", body)
 
+
+class SignedBuildTest(unittest.TestCase):
+    BUILD = "/builds/orvenna-1.0.1.0"
+    SIGNATURE = BUILD + ".minisig"
+
+    def setUp(self):
+        work = tempfile.TemporaryDirectory()
+        self.addCleanup(work.cleanup)
+        self.work = work.name
+        self.builds = os.path.join(work.name, "builds")
+        os.mkdir(self.builds)
+        self.data = {self.BUILD: os.urandom(150_000),
+                     self.SIGNATURE: (b"untrusted comment: signature from minisign secret key\n"
+                                      + os.urandom(74) + b"\ntrusted comment: orvenna 1.0.1.0\n"
+                                      + os.urandom(64) + b"\n")}
+        for path, data in self.data.items():
+            self.write(path, data)
+        self.site = Site("--builds", self.builds)
+        self.addCleanup(self.site.stop)
+
+    def write(self, path, data):
+        with open(os.path.join(self.builds, path[len("/builds/"):]), "wb") as f:
+            f.write(data)
+
+    def set_fault(self, path, **fault):
+        status, state = self.site.control("POST", value={"path": path, **fault})
+        self.assertEqual(status, 200, state)
+
+    def fetch(self, path):
+        """(status line, body) over a raw connection, so that a bent answer shows as it is."""
+        with self.site.raw(path) as connection:
+            try:
+                status_line, _, rest = read_head(connection)
+                return status_line, read_to_end(connection, rest)
+            except ConnectionResetError:
+                return None, None
+
+    def test_signature_beside_a_build_is_served_byte_for_byte(self):
+        for path in (self.SIGNATURE, self.BUILD):
+            with self.subTest(path=path):
+                status, headers, body = self.site.get(path)
+                self.assertEqual(status, 200)
+                self.assertEqual(headers["Content-Type"], "application/octet-stream")
+                self.assertEqual(int(headers["Content-Length"]), len(self.data[path]))
+                self.assertEqual(body, self.data[path])
+                status, headers, _ = self.site.request("HEAD", path)
+                self.assertEqual((status, int(headers["Content-Length"])),
+                                 (200, len(self.data[path])))
+        self.assertEqual(self.site.get(self.BUILD + ".sig")[0], 404)
+
+    def test_a_fault_stays_on_its_own_path(self):
+        # The signature's path begins with the build's: a fault set on one must not reach
+        # the other, either way round.
+        faults = [
+            {"fault": "status", "status": 500},
+            {"fault": "status", "status": 404},
+            {"fault": "reset"},
+            {"fault": "short", "bytes": 5},
+            {"fault": "long"},
+        ]
+        for faulted, other in ((self.BUILD, self.SIGNATURE), (self.SIGNATURE, self.BUILD)):
+            for fault in faults:
+                with self.subTest(faulted=faulted, fault=fault):
+                    self.set_fault(faulted, **fault)
+                    self.assertEqual(self.fetch(other), ("HTTP/1.1 200 OK", self.data[other]))
+                    self.assertNotEqual(self.fetch(faulted)[1], self.data[faulted])
+                    self.set_fault(faulted, fault="none")
+
+    def test_build_and_signature_from_the_site_verify_with_the_demo_key(self):
+        self.assertIsNotNone(shutil.which("minisign"), "minisign is missing (setup.sh installs it)")
+        keys = os.path.join(HERE, "demo-key")
+        build = os.path.join(self.work, "orvenna")
+        with open(build, "wb") as f:
+            f.write(self.data[self.BUILD])
+        signed = subprocess.run(
+            ["minisign", "-S", "-s", os.path.join(keys, "update-demo.key"), "-m", build,
+             "-x", os.path.join(self.builds, "orvenna-1.0.1.0.minisig"),
+             "-t", "orvenna 1.0.1.0"],
+            stdin=subprocess.DEVNULL, capture_output=True, timeout=30)
+        self.assertEqual(signed.returncode, 0, signed.stderr)
+
+        def verify():
+            fetched = []
+            for path in (self.BUILD, self.SIGNATURE):
+                status_line, body = self.fetch(path)
+                self.assertEqual(status_line, "HTTP/1.1 200 OK")
+                fetched.append(os.path.join(self.work, "fetched-" + os.path.basename(path)))
+                with open(fetched[-1], "wb") as f:
+                    f.write(body)
+            return subprocess.run(
+                ["minisign", "-V", "-p", os.path.join(keys, "update-demo.pub"),
+                 "-m", fetched[0], "-x", fetched[1]],
+                stdin=subprocess.DEVNULL, capture_output=True, timeout=30)
+
+        checked = verify()
+        self.assertEqual(checked.returncode, 0, checked.stderr)
+        self.assertIn(b"Trusted comment: orvenna 1.0.1.0", checked.stdout)
+        # A download the site damages on purpose no longer matches its signature.
+        self.set_fault(self.BUILD, fault="long", extra=1)
+        self.assertNotEqual(verify().returncode, 0)
 
 class FaultTest(unittest.TestCase):
     BUILD = "/builds/orvenna-1.0.1.0"

@@ -1,17 +1,16 @@
-// Which paths the uninstall proper may act on: only a file directly inside the user data
-// folder, however the texts spell the folder.
+// Which paths the uninstall proper and the update hand-off may act on: only a file directly
+// inside the user data folder, however the texts spell the folder.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <string>
 
 #include "platform/FileSystem.h"
-#include "setup/Uninstall.h"
 #include "support/TestSupport.h"
 
 namespace {
 
-TEST(UninstallPathTest, OnlyAFileDirectlyInsideTheUserDataFolderQualifies) {
+TEST(DirectlyInsideFolderTest, OnlyAFileDirectlyInsideTheUserDataFolderQualifies) {
     testing_support::TempDir root;
     const std::string folder = root / "share/plexo/qv/";
     ASSERT_TRUE(platform::MakeFolderWithParents(folder + "res", 0755));
@@ -37,17 +36,17 @@ TEST(UninstallPathTest, OnlyAFileDirectlyInsideTheUserDataFolderQualifies) {
         {"", false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(IsDirectlyInsideFolder(c.path, folder), c.inside) << c.path;
+        EXPECT_EQ(platform::IsDirectlyInsideFolder(c.path, folder), c.inside) << c.path;
     }
-    EXPECT_TRUE(IsDirectlyInsideFolder(folder + "orvenna", root / "share/plexo/qv"))
+    EXPECT_TRUE(platform::IsDirectlyInsideFolder(folder + "orvenna", root / "share/plexo/qv"))
         << "without the trailing /";
-    EXPECT_FALSE(IsDirectlyInsideFolder("/orvenna", ""));
-    EXPECT_FALSE(IsDirectlyInsideFolder(folder + "orvenna", root / "share/plexo/none/"));
+    EXPECT_FALSE(platform::IsDirectlyInsideFolder("/orvenna", ""));
+    EXPECT_FALSE(platform::IsDirectlyInsideFolder(folder + "orvenna", root / "share/plexo/none/"));
 }
 
 // The executable's path comes resolved from the kernel; the user data folder may be reached
 // through a linked home or data folder.
-TEST(UninstallPathTest, AFolderReachedThroughALinkIsTheSameFolder) {
+TEST(DirectlyInsideFolderTest, AFolderReachedThroughALinkIsTheSameFolder) {
     testing_support::TempDir root;
     ASSERT_TRUE(platform::MakeFolderWithParents(root / "real/share/plexo/qv", 0755));
     ASSERT_EQ(::symlink((root / "real").c_str(), (root / "home").c_str()), 0);
@@ -55,8 +54,8 @@ TEST(UninstallPathTest, AFolderReachedThroughALinkIsTheSameFolder) {
     const std::string resolved = root / "real/share/plexo/qv/orvenna";
     for (const std::string& folder :
          {root / "home/share/plexo/qv/", root / "data/plexo/qv/", root / "data//plexo/qv/"}) {
-        EXPECT_TRUE(IsDirectlyInsideFolder(resolved, folder)) << folder;
-        EXPECT_TRUE(IsDirectlyInsideFolder(folder + "orvenna", root / "real/share/plexo/qv/"))
+        EXPECT_TRUE(platform::IsDirectlyInsideFolder(resolved, folder)) << folder;
+        EXPECT_TRUE(platform::IsDirectlyInsideFolder(folder + "orvenna", root / "real/share/plexo/qv/"))
             << folder;
     }
 }

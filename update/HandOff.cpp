@@ -1,0 +1,87 @@
+#include "update/HandOff.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <exception>
+
+#include "app/AppPaths.h"
+#include "app/FileVersion.h"
+#include "app/StartupMode.h"
+#include "platform/FileSystem.h"
+#include "platform/Process.h"
+#include "update/FileDigest.h"
+#include "update/UpdateDownload.h"
+#include "update/UpdateLog.h"
+
+namespace {
+
+constexpr std::size_t kMaxSignatureBytes = 64 * 1024;
+constexpr const char* kSeparator = "=====================";
+
+// Whether the program's own file is a build the publisher signed.
+SignatureVerdict VerifyOwnBuild(const std::string& executable,
+                                const std::vector<UpdateKey>& trustedKeys) {
+    const auto signature =
+        platform::ReadFileLimited(SignaturePathFor(executable), kMaxSignatureBytes);
+    if (signature.status != platform::ReadLimitedStatus::Ok) {
+        return {false, "no signature beside the build"};
+    }
+    return VerifyBuildSignature(executable, signature.bytes, trustedKeys);
+}
+
+void ReplaceAndRestart(const AppPaths& paths, const std::vector<UpdateKey>& trustedKeys,
+                       const std::string& target, const UpdateLog& log) {
+    // The target arrives on a command line anyone can write: only the installed program's
+    // own place may be replaced.
+    if (!platform::IsDirectlyInsideFolder(target, paths.userDataFolder)) {
+        log.AppendUpdateLog("Update refused,target outside the user data folder:" + target);
+        log.AppendUpdateLog(kSeparator);
+        return;
+    }
+    const std::string& running = paths.runningExecutable;
+    if (const SignatureVerdict verdict = VerifyOwnBuild(running, trustedKeys); !verdict.trusted) {
+        log.AppendUpdateLog("ERROR!Signature check failed:" + verdict.detail + ",nothing replaced");
+        log.AppendUpdateLog(kSeparator);
+        return;
+    }
+    // Written beside the target and renamed over it: a crash leaves the old build or the new.
+    if (!platform::CopyFileReplacing(running, target, platform::KeepMode::OfTarget)) {
+        log.AppendUpdateLog("Update failure.Error Code:" + std::to_string(errno));
+        log.AppendUpdateLog(kSeparator);
+        return;
+    }
+    std::string digest;
+    ComputeFileMd5(target, digest);
+    log.AppendUpdateLog("Finish download,current file md5=" + digest);
+    log.AppendUpdateLog("Update success.Current Version:" + GetFileVersionText(target));
+    log.AppendUpdateLog(kSeparator);
+    // The bare path as the whole command line: normal mode.
+    if (platform::SpawnProcess(target, target)) {
+        std::exit(0);
+    }
+    // The installed program is the new build, but it did not start: this copy of it carries
+    // on as the launcher, so the player is not left without one.
+}
+
+}  // namespace
+
+void StartHandOff(const HandOffOrder& order, const AppPaths& paths) {
+    if (platform::SpawnProcess(order.temporaryPath, "-d " + order.targetPath)) {
+        std::exit(0);
+    }
+    const int error = errno;
+    const UpdateLog log(paths.updateLog);
+    log.AppendUpdateLog("Update failure.Error Code:" + std::to_string(error));
+    log.AppendUpdateLog(kSeparator);
+}
+
+void ApplyHandOff(const AppPaths& paths, const std::vector<UpdateKey>& trustedKeys,
+                  const std::string& rawLine) {
+    const UpdateLog log(paths.updateLog);
+    try {
+        ReplaceAndRestart(paths, trustedKeys, TextAfterModeSwitch(rawLine), log);
+    } catch (const std::exception& error) {
+        log.AppendUpdateLog("Try Commond -d Exception");
+        log.AppendUpdateLog(std::string(error.what()).substr(0, 255));
+    }
+}
