@@ -1,9 +1,12 @@
 // The self-update against the local publisher site: the update check of an installed 1.0.0.9
 // (through update_probe, which runs it as the launcher does and then starts the hand-off), the
 // download's failures, the signature check, and the hand-off mode of the real program.
+#include <arpa/inet.h>
 #include <glib.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +22,7 @@
 
 #include "LocalSite.h"
 #include "platform/FileSystem.h"
+#include "platform/UniqueFd.h"
 #include "support/TestSupport.h"
 #include "update/FileDigest.h"
 
@@ -249,6 +253,28 @@ TEST_F(SelfUpdateTest, AVersionServerThatCannotBeReachedMeansNoUpdate) {
         EXPECT_NE(RunCheck(c.publisher).find("no update"), std::string::npos);
         ExpectMessages(CheckLog(c.publisher),
                        {"Try Download File Exception", "~" + c.why,
+                        "Server response check version msg:", "Finish Update.", kSeparator});
+    }
+    // A server whose queue of connections is full never accepts: the connection times out.
+    {
+        platform::DeleteFile(m_log);
+        platform::UniqueFd listener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ASSERT_EQ(::bind(listener.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ASSERT_EQ(::listen(listener.Get(), 0), 0);
+        ASSERT_EQ(::getsockname(listener.Get(), reinterpret_cast<sockaddr*>(&address), &length), 0);
+        std::vector<platform::UniqueFd> queued;
+        for (int i = 0; i < 3; ++i) {
+            queued.emplace_back(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+            ::connect(queued.back().Get(), reinterpret_cast<sockaddr*>(&address), sizeof address);
+        }
+        const std::string publisher = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+        EXPECT_NE(RunCheck(publisher).find("no update"), std::string::npos);
+        ExpectMessages(CheckLog(publisher),
+                       {"Try Download File Exception", "~timed out",
                         "Server response check version msg:", "Finish Update.", kSeparator});
     }
     // A status of 400 or more: its line, and no answer.
