@@ -239,6 +239,17 @@ TEST_F(SelfUpdateTest, SixCharactersAreAnAddressAndALineBreakStaysInIt) {
     EXPECT_EQ(VersionNoteOf(m_installed), "1.0.1.0");
 }
 
+TEST_F(SelfUpdateTest, ALongAnswerIsOneAddress) {
+    // Read whole however it arrives: not only its last kilobyte.
+    LocalSite builds({"--builds", Builds()});
+    const std::string url = builds.Base() + "/builds/" + std::string(1500, 'a');
+    LocalSite site({"--version-answer", url});
+    EXPECT_NE(RunCheck(site.Base()).find("no update"), std::string::npos);
+    ExpectMessages(CheckLog(site.Base()),
+                   {"Http QueryInfoStatusCode:200", "Server response check version msg:" + url,
+                    "ExcuUpdate,URL=" + url, "Http QueryInfoStatusCode:404"});
+}
+
 TEST_F(SelfUpdateTest, AVersionServerThatCannotBeReachedMeansNoUpdate) {
     const struct {
         std::string publisher;
