@@ -18,42 +18,17 @@ using login_steps::StartLauncher;
 using login_steps::StartSite;
 using testing_support::RunCommand;
 using testing_support::ShellQuote;
+using testing_support::UpdateLogMessages;
+using testing_support::VersionNoteOf;
 using namespace std::chrono_literals;
 
 namespace {
 
 const std::string kSeparator = "=====================";
 
-// The update log's messages, oldest first: UTF-16LE records, each "<time> : \tUpdateModule\t<text>".
-std::vector<std::string> LogMessages(const std::string& path) {
-    const auto text = RunCommand("iconv -f UTF-16LE -t UTF-8 " + ShellQuote(path) + " 2>/dev/null");
-    std::vector<std::string> messages;
-    std::string::size_type at = 0;
-    while (at < text.output.size()) {
-        auto end = text.output.find("\r\n", at);
-        if (end == std::string::npos) {
-            end = text.output.size();
-        }
-        const std::string line = text.output.substr(at, end - at);
-        const auto tag = line.find("\tUpdateModule\t");
-        messages.push_back(tag == std::string::npos ? line : line.substr(tag + 14));
-        at = end + 2;
-    }
-    return messages;
-}
-
 bool EndsWith(const std::vector<std::string>& messages, const std::vector<std::string>& tail) {
     return messages.size() >= tail.size() &&
            std::equal(tail.rbegin(), tail.rend(), messages.rbegin());
-}
-
-std::string VersionNoteOf(const std::string& path) {
-    const auto out = RunCommand("readelf -n " + ShellQuote(path) + " 2>/dev/null");
-    const auto at = out.output.find("\"version\":\"");
-    if (at == std::string::npos) {
-        return {};
-    }
-    return out.output.substr(at + 11, out.output.find('"', at + 11) - at - 11);
 }
 
 TEST(UpdateTest, AnInstalledLauncherIsReplacedByASignedNewerBuildThatFindsNoUpdate) {
@@ -85,11 +60,11 @@ TEST(UpdateTest, AnInstalledLauncherIsReplacedByASignedNewerBuildThatFindsNoUpda
     EXPECT_EQ(login.program->WaitExit(90s), 0) << login.program->Stderr();
     ASSERT_TRUE(WaitUntil(
         [&] {
-            return EndsWith(LogMessages(log), {"Update success.Current Version:1.0.1.0", kSeparator});
+            return EndsWith(UpdateLogMessages(log), {"Update success.Current Version:1.0.1.0", kSeparator});
         },
         30s))
-        << testing::PrintToString(LogMessages(log));
-    const auto messages = LogMessages(log);
+        << testing::PrintToString(UpdateLogMessages(log));
+    const auto messages = UpdateLogMessages(log);
     ASSERT_GE(messages.size(), 3u);
     EXPECT_EQ(messages[messages.size() - 3].rfind("Finish download,current file md5=", 0), 0u);
     EXPECT_EQ(VersionNoteOf(installed), "1.0.1.0");
@@ -98,13 +73,13 @@ TEST(UpdateTest, AnInstalledLauncherIsReplacedByASignedNewerBuildThatFindsNoUpda
     // its own version, finds no update.
     EXPECT_TRUE(WaitUntil(
         [&] {
-            return EndsWith(LogMessages(log),
+            return EndsWith(UpdateLogMessages(log),
                             {site + "/getClientVersion.php?p=plexo&g=qv&v=1.0.1.0",
                              "Http QueryInfoStatusCode:200", "Server response check version msg:0",
                              "Finish Update.", kSeparator});
         },
         60s))
-        << testing::PrintToString(LogMessages(log));
+        << testing::PrintToString(UpdateLogMessages(log));
     pid_t relaunched = 0;
     for (const auto& process : session.Processes()) {
         if (process.argv == std::vector<std::string>{installed}) {

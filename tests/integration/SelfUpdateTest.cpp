@@ -2,7 +2,6 @@
 // (through update_probe, which runs it as the launcher does and then starts the hand-off), the
 // download's failures, the signature check, and the hand-off mode of the real program.
 #include <arpa/inet.h>
-#include <glib.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -31,6 +30,8 @@ namespace {
 using testing_support::RunCommand;
 using testing_support::ShellQuote;
 using testing_support::TempDir;
+using testing_support::UpdateLogMessages;
+using testing_support::VersionNoteOf;
 
 const std::string kSeparator = "=====================";
 const std::string kBuild = "orvenna-1.0.1.0";
@@ -41,46 +42,9 @@ std::string Md5(const std::string& path) {
     return digest;
 }
 
-std::string VersionNoteOf(const std::string& path) {
-    const auto out = RunCommand("readelf -n " + ShellQuote(path) + " 2>/dev/null");
-    const auto at = out.output.find("\"version\":\"");
-    if (at == std::string::npos) {
-        return {};
-    }
-    const auto start = at + 11;
-    return out.output.substr(start, out.output.find('"', start) - start);
-}
-
 void MustRun(const std::string& command) {
     const auto result = RunCommand(command + " 2>&1");
     ASSERT_EQ(result.exitCode, 0) << command << "\n" << result.output;
-}
-
-// The messages of the update log, without their time stamps, oldest first.
-std::vector<std::string> LogMessages(const std::string& path) {
-    std::vector<std::string> messages;
-    if (!platform::PathExists(path)) {
-        return messages;
-    }
-    const std::string bytes = testing_support::ReadFile(path);
-    gsize length = 0;
-    std::unique_ptr<char, decltype(&g_free)> text(
-        g_convert(bytes.data(), static_cast<gssize>(bytes.size()), "UTF-8", "UTF-16LE", nullptr,
-                  &length, nullptr),
-        &g_free);
-    if (!text) {
-        ADD_FAILURE() << path << " is not UTF-16LE";
-        return messages;
-    }
-    std::string_view rest(text.get(), length);
-    while (!rest.empty()) {
-        const auto end = rest.find("\r\n");
-        std::string_view line = rest.substr(0, end);
-        const auto tag = line.find("\tUpdateModule\t");
-        messages.emplace_back(tag == std::string_view::npos ? line : line.substr(tag + 14));
-        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 2);
-    }
-    return messages;
 }
 
 // Compares messages with expected; an expected entry that starts with "~" needs only to be
@@ -152,7 +116,7 @@ protected:
 
     // The installed program's log, without the check address that opens every check.
     std::vector<std::string> CheckLog(const std::string& publisher) const {
-        auto messages = LogMessages(m_log);
+        auto messages = UpdateLogMessages(m_log);
         if (messages.empty()) {
             ADD_FAILURE() << "no update log";
             return messages;
@@ -363,7 +327,7 @@ TEST_F(SelfUpdateTest, BytesPastTheAnnouncedLengthAreNotPartOfTheBuild) {
     LocalSite builds({"--builds", Builds(), "--fault", "/builds/" + kBuild + "=long,extra=64"});
     LocalSite site({"--version-answer", BuildUrl(builds)});
     EXPECT_NE(RunCheck(site.Base()).find("hand-off"), std::string::npos);
-    EXPECT_EQ(LogMessages(m_log).back(), kSeparator);
+    EXPECT_EQ(UpdateLogMessages(m_log).back(), kSeparator);
     EXPECT_EQ(Md5(m_installed), s_newDigest);
 }
 
@@ -413,7 +377,7 @@ TEST_F(SelfUpdateTest, EveryCheckStartsWithoutAnEarlierDownloadAndWithABoundedLo
             EXPECT_GT(grown, size);  // kept, with this check's lines after the old ones
         } else {
             EXPECT_LT(grown, 4096);  // deleted first: only this check's lines
-            EXPECT_EQ(LogMessages(m_log).front(), check);
+            EXPECT_EQ(UpdateLogMessages(m_log).front(), check);
         }
     }
 }
@@ -422,7 +386,7 @@ TEST_F(SelfUpdateTest, AProgramWithoutVersionSendsTheNoVersionTextEscaped) {
     ASSERT_TRUE(platform::CopyFileReplacing("/bin/true", m_installed));
     LocalSite site({"--version-answer", "0"});
     RunCheck(site.Base());
-    EXPECT_EQ(LogMessages(m_log).front(),
+    EXPECT_EQ(UpdateLogMessages(m_log).front(),
               site.Base() + "/getClientVersion.php?p=plexo&g=qv&v=None VerSion Supprot");
     const std::string asked = site.Get("/__control/versions");
     EXPECT_NE(asked.find("\"v\": \"None VerSion Supprot\""), std::string::npos) << asked;
@@ -459,13 +423,13 @@ TEST_F(HandOffTest, TargetsOutsideTheUserDataFolderChangeNothing) {
     ASSERT_TRUE(platform::MakeFolderWithParents(m_data + "/plexo/qv/sub", 0755));
     ASSERT_TRUE(platform::CopyFileReplacing(ORVENNA_EXE, m_data + "/plexo/qv/sub/orvenna"));
     ASSERT_EQ(::symlink(m_home.Path().c_str(), (m_data + "/plexo/qv/link").c_str()), 0);
-    for (const std::string target :
+    for (const std::string& target :
          {outside, m_data + "/plexo/qv/../../../victim", m_data + "/plexo/qv/sub/orvenna",
           m_data + "/plexo/qv/link/victim", m_data + "/plexo/qv/", m_data + "/plexo/qv/.."}) {
         SCOPED_TRACE(target);
         platform::DeleteFile(m_log);
         RunHandOff(target);
-        ExpectMessages(LogMessages(m_log),
+        ExpectMessages(UpdateLogMessages(m_log),
                        {"Update refused,target outside the user data folder:" + target, kSeparator});
         EXPECT_TRUE(InstalledIsOld());
         EXPECT_EQ(Md5(outside), m_oldDigest);
@@ -476,7 +440,7 @@ TEST_F(HandOffTest, TargetsOutsideTheUserDataFolderChangeNothing) {
 TEST_F(HandOffTest, ABuildWithoutItsSignatureReplacesNothing) {
     platform::DeleteFile(Temporary() + ".minisig");
     const std::string output = RunHandOff(m_installed);
-    ExpectMessages(LogMessages(m_log),
+    ExpectMessages(UpdateLogMessages(m_log),
                    {"ERROR!Signature check failed:no signature beside the build,nothing replaced",
                     kSeparator});
     EXPECT_TRUE(InstalledIsOld());
@@ -489,7 +453,7 @@ TEST_F(HandOffTest, AFailedCopyIsLoggedWithItsErrorNumber) {
     platform::DeleteFile(m_installed);
     ASSERT_TRUE(platform::MakeFolderWithParents(m_installed + "/keep", 0755));
     const std::string output = RunHandOff(m_installed);
-    ExpectMessages(LogMessages(m_log),
+    ExpectMessages(UpdateLogMessages(m_log),
                    {"Update failure.Error Code:" + std::to_string(EISDIR), kSeparator});
     EXPECT_TRUE(platform::IsDirectory(m_installed + "/keep"));
     EXPECT_NE(output.find("cannot open the X display"), std::string::npos) << output;

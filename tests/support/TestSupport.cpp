@@ -73,6 +73,33 @@ CommandResult RunCommand(const std::string& command) {
     return result;
 }
 
+std::string VersionNoteOf(const std::string& program) {
+    const std::string notes = RunCommand("readelf -n " + ShellQuote(program) + " 2>/dev/null").output;
+    const std::string key = "\"version\":\"";
+    const auto at = notes.find(key);
+    if (at == std::string::npos) {
+        return {};
+    }
+    const auto start = at + key.size();
+    return notes.substr(start, notes.find('"', start) - start);
+}
+
+std::vector<std::string> UpdateLogMessages(const std::string& path) {
+    const std::string text =
+        RunCommand("iconv -f UTF-16LE -t UTF-8 " + ShellQuote(path) + " 2>/dev/null").output;
+    std::vector<std::string> messages;
+    std::string_view rest = text;
+    while (!rest.empty()) {
+        const auto end = rest.find("\r\n");
+        const std::string_view line = rest.substr(0, end);
+        const std::string_view tag = "\tUpdateModule\t";
+        const auto at = line.find(tag);
+        messages.emplace_back(at == std::string_view::npos ? line : line.substr(at + tag.size()));
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 2);
+    }
+    return messages;
+}
+
 std::string ShellQuote(std::string_view text) {
     std::string quoted = "'";
     for (char c : text) {

@@ -3,6 +3,7 @@
 #include <ctime>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace testing_support {
 
@@ -34,6 +35,13 @@ CommandResult RunCommand(const std::string& command);
 
 // text quoted for /bin/sh.
 std::string ShellQuote(std::string_view text);
+
+// The "version" of a program's package-metadata note, as readelf shows it; empty when none.
+std::string VersionNoteOf(const std::string& program);
+
+// The messages of an update log (UTF-16LE records "<time> : \tUpdateModule\t<text>" ended by
+// CR LF, read with iconv), oldest first; empty when there is no log.
+std::vector<std::string> UpdateLogMessages(const std::string& path);
 
 // Calendar fields as std::tm holds them (month 1 to 12 here).
 std::tm CalendarFields(int year, int month, int day, int hour, int minute, int second);
