@@ -1,6 +1,5 @@
 #include "update/LauncherUpdate.h"
 
-#include <chrono>
 #include <exception>
 #include <optional>
 
@@ -9,25 +8,19 @@
 #include "update/HandOff.h"
 #include "update/VersionCheck.h"
 
-namespace {
-
-constexpr auto kProgressInterval = std::chrono::milliseconds(100);
-
-}  // namespace
-
 void RunLauncherUpdateCheck(const AppPaths& paths,
                             std::function<void(std::int64_t done, std::int64_t total)> onProgress) {
     try {
         UpdateSettings settings = DefaultUpdateSettings(paths);
         if (onProgress) {
-            // Called on the worker for every piece; the windows hear of it now and then.
-            settings.onProgress = [&onProgress, last = std::chrono::steady_clock::time_point()](
-                                      std::int64_t done, std::int64_t total) mutable {
-                const auto now = std::chrono::steady_clock::now();
-                if (done != total && now - last < kProgressInterval) {
+            // Called on the worker for every piece; the windows hear of each new percent.
+            settings.onProgress = [&onProgress, shown = std::int64_t{-1}](std::int64_t done,
+                                                                        std::int64_t total) mutable {
+                const std::int64_t percent = total > 0 ? done * 100 / total : 0;
+                if (percent == shown) {
                     return;
                 }
-                last = now;
+                shown = percent;
                 platform::RunOnMainThread([&onProgress, done, total] { onProgress(done, total); });
             };
         }

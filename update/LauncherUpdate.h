@@ -8,7 +8,7 @@ struct AppPaths;
 // The launcher's update check, made once when the login page has first loaded. The caller on
 // the main thread waits for it, but the check itself runs on a worker thread, so the windows
 // keep painting. onProgress hears how the download goes (bytes in the file, announced total),
-// on the main thread, at most ten times a second and always at the end. When a signed build
+// on the main thread, whenever the percentage changes. When a signed build
 // is ready this process starts the hand-off and ends; otherwise it returns. Never throws.
 void RunLauncherUpdateCheck(const AppPaths& paths,
                             std::function<void(std::int64_t done, std::int64_t total)> onProgress);

@@ -108,8 +108,9 @@ protected:
     // The launcher's check for the installed program; returns the probe's output. When it
     // hands off, the output ends only once the hand-off and the launcher it starts have ended
     // (they hold the same pipe).
-    std::string RunCheck(const std::string& publisher, unsigned stallSeconds = 30) const {
-        return RunCommand(Environment(publisher) + ShellQuote(UPDATE_PROBE) + " " +
+    std::string RunCheck(const std::string& publisher, unsigned stallSeconds = 30,
+                         const std::string& moreEnvironment = "") const {
+        return RunCommand(Environment(publisher) + moreEnvironment + " " + ShellQuote(UPDATE_PROBE) + " " +
                           ShellQuote(m_installed) + " " + std::to_string(stallSeconds) + " 2>&1")
             .output;
     }
@@ -201,6 +202,21 @@ TEST_F(SelfUpdateTest, SixCharactersAreAnAddressAndALineBreakStaysInIt) {
     EXPECT_EQ(messages[2], "ExcuUpdate,URL=" + url);
     EXPECT_EQ(messages.back(), kSeparator);
     EXPECT_EQ(VersionNoteOf(m_installed), "1.0.1.0");
+}
+
+TEST_F(SelfUpdateTest, TheRequestsGoThroughTheDesktopsProxy) {
+    // The site stands in for a proxy: a name that resolves nowhere still gets its answer.
+    LocalSite proxy({"--version-answer", "0"});
+    const std::string publisher = "http://orvenna-through-proxy.invalid";
+    EXPECT_NE(RunCheck(publisher, 30, "http_proxy=" + proxy.Base()).find("no update"),
+              std::string::npos);
+    ExpectMessages(CheckLog(publisher), {"Http QueryInfoStatusCode:200",
+                                         "Server response check version msg:0", "Finish Update.",
+                                         kSeparator});
+    const std::string requests = proxy.Get("/__control/requests");
+    EXPECT_NE(requests.find("http://orvenna-through-proxy.invalid/getClientVersion.php"),
+              std::string::npos)
+        << requests;
 }
 
 TEST_F(SelfUpdateTest, ALongAnswerIsOneAddress) {
@@ -437,15 +453,40 @@ TEST_F(HandOffTest, TargetsOutsideTheUserDataFolderChangeNothing) {
     }
 }
 
-TEST_F(HandOffTest, ABuildWithoutItsSignatureReplacesNothing) {
-    platform::DeleteFile(Temporary() + ".minisig");
-    const std::string output = RunHandOff(m_installed);
-    ExpectMessages(UpdateLogMessages(m_log),
-                   {"ERROR!Signature check failed:no signature beside the build,nothing replaced",
-                    kSeparator});
-    EXPECT_TRUE(InstalledIsOld());
-    // It carries on as the launcher of this run.
-    EXPECT_NE(output.find("cannot open the X display"), std::string::npos) << output;
+TEST_F(HandOffTest, OnlyASignedBuildReplacesTheInstalledOne) {
+    const struct {
+        const char* name;
+        std::string prepare;  // a shell command that spoils the temporary build
+        std::string why;
+    } cases[] = {
+        {"no signature", "rm " + ShellQuote(Temporary() + ".minisig"),
+         "no signature beside the build"},
+        {"changed after the download",
+         "printf X | dd of=" + ShellQuote(Temporary()) + " bs=1 seek=8192 conv=notrunc status=none",
+         "signature does not match the build"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();  // a fresh installation and downloaded build for each case
+        platform::DeleteFile(m_log);
+        MustRun(c.prepare);
+        const std::string output = RunHandOff(m_installed);
+        ExpectMessages(UpdateLogMessages(m_log),
+                       {"ERROR!Signature check failed:" + c.why + ",nothing replaced", kSeparator});
+        EXPECT_TRUE(InstalledIsOld());
+        // It carries on as the launcher of this run.
+        EXPECT_NE(output.find("cannot open the X display"), std::string::npos) << output;
+    }
+}
+
+TEST_F(HandOffTest, TheReplacedProgramKeepsItsPermissions) {
+    ASSERT_EQ(::chmod(m_installed.c_str(), 0750), 0);
+    RunHandOff(m_installed);
+    EXPECT_EQ(UpdateLogMessages(m_log).back(), kSeparator);
+    EXPECT_EQ(Md5(m_installed), s_newDigest);
+    struct stat st {};
+    ASSERT_EQ(::stat(m_installed.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0750u);
 }
 
 TEST_F(HandOffTest, AFailedCopyIsLoggedWithItsErrorNumber) {
