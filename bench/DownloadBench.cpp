@@ -80,10 +80,11 @@ int main(int argc, char** argv) {
 
     const bool complete = lastByte != Clock::time_point{};
     const bool accepted = order.has_value() && complete;
-    std::printf("bytes=%lld transfer_s=%.6f total_s=%.6f rss_before_kb=%lld hwm_kb=%lld "
-                "accepted=%d\n",
-                static_cast<long long>(bytes), complete ? SecondsBetween(start, lastByte) : 0.0,
-                SecondsBetween(start, end), rssBefore, hwm, accepted ? 1 : 0);
+    std::printf(
+        "bytes=%lld transfer_s=%.6f total_s=%.6f rss_before_kb=%lld hwm_kb=%lld "
+        "accepted=%d\n",
+        static_cast<long long>(bytes), complete ? SecondsBetween(start, lastByte) : 0.0,
+        SecondsBetween(start, end), rssBefore, hwm, accepted ? 1 : 0);
     if (!accepted) {
         std::fprintf(stderr, "download_bench: the build was not accepted (see %s/update.log)\n",
                      folder.c_str());

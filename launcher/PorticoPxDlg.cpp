@@ -20,11 +20,11 @@
 #include "platform/desktop/GuiToolkit.h"
 #include "platform/desktop/TrayIcon.h"
 #include "platform/desktop/WebView.h"
-#include "update/LauncherUpdate.h"
 #include "platform/desktop/WindowMessages.h"
 #include "setup/FirstRunSetup.h"
 #include "ui/CustomMessageBox.h"
 #include "ui/TextDrawing.h"
+#include "update/LauncherUpdate.h"
 
 namespace {
 

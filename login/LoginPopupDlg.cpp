@@ -117,8 +117,8 @@ void CLoginPopupDlg::DrawDownloadProgress(cairo_t* cr) const {
     constexpr double kTop = 238;
     constexpr double kWidthOfBar = 182;
     constexpr double kHeightOfBar = 6;
-    const double share =
-        std::clamp(static_cast<double>(m_downloadDone) / static_cast<double>(m_downloadTotal), 0.0, 1.0);
+    const double share = std::clamp(
+        static_cast<double>(m_downloadDone) / static_cast<double>(m_downloadTotal), 0.0, 1.0);
     cairo_save(cr);
     cairo_set_source_rgba(cr, 1, 1, 1, 0.15);
     cairo_rectangle(cr, kLeft, kTop, kWidthOfBar, kHeightOfBar);

@@ -76,8 +76,11 @@ bool CommitTemporary(TemporarySibling& temp, const std::string& path,
         errno = error;
         return false;
     }
-    const std::string folder = FolderOf(path);
-    UniqueFd dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    std::string folder = FolderOf(path);
+    if (folder.empty()) {
+        folder = path.starts_with('/') ? "/" : ".";
+    }
+    UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir) {
         ::fsync(dir.Get());
     }

@@ -34,8 +34,8 @@ unsigned HttpResponse::Status() const {
 }
 
 std::optional<std::string> HttpResponse::Header(const char* name) const {
-    const char* value =
-        soup_message_headers_get_one(soup_message_get_response_headers(m_state->message.get()), name);
+    const char* value = soup_message_headers_get_one(
+        soup_message_get_response_headers(m_state->message.get()), name);
     if (value == nullptr) {
         return std::nullopt;
     }
@@ -55,8 +55,8 @@ std::size_t HttpResponse::Read(char* buffer, std::size_t size) {
 std::unique_ptr<HttpResponse> HttpGet(const std::string& url, const HttpOptions& options) {
     auto state = std::make_unique<HttpResponse::State>();
     // A session of its own: the caller's thread is the only one that ever touches it.
-    state->session.reset(soup_session_new_with_options(
-        "user-agent", options.userAgent.c_str(), "timeout", options.timeoutSeconds, nullptr));
+    state->session.reset(soup_session_new_with_options("user-agent", options.userAgent.c_str(),
+                                                       "timeout", options.timeoutSeconds, nullptr));
     soup_session_remove_feature_by_type(state->session.get(), SOUP_TYPE_CONTENT_DECODER);
     state->message.reset(soup_message_new(SOUP_METHOD_GET, url.c_str()));
     if (!state->message) {

@@ -14,8 +14,8 @@ void RunLauncherUpdateCheck(const AppPaths& paths,
         UpdateSettings settings = DefaultUpdateSettings(paths);
         if (onProgress) {
             // Called on the worker for every piece; the windows hear of each new percent.
-            settings.onProgress = [&onProgress, shown = std::int64_t{-1}](std::int64_t done,
-                                                                        std::int64_t total) mutable {
+            settings.onProgress = [&onProgress, shown = std::int64_t{-1}](
+                                      std::int64_t done, std::int64_t total) mutable {
                 const std::int64_t percent = total > 0 ? done * 100 / total : 0;
                 if (percent == shown) {
                     return;

@@ -39,8 +39,8 @@ UpdateSettings DefaultUpdateSettings(const AppPaths& paths) {
 std::string FetchUrlText(const UpdateJob& job, const UpdateSettings& settings,
                          const UpdateLog& log) {
     try {
-        const auto response = platform::HttpGet(
-            job.checkUrl, {settings.userAgent, settings.checkTimeoutSeconds});
+        const auto response =
+            platform::HttpGet(job.checkUrl, {settings.userAgent, settings.checkTimeoutSeconds});
         if (!response) {
             return {};
         }
@@ -82,7 +82,8 @@ bool CheckVersion(const std::string& baseUrl, const std::string& query, const st
 
 std::optional<HandOffOrder> RunUpdateCheck(const AppPaths& paths, const UpdateSettings& settings) {
     const UpdateLog log(paths.updateLog);
-    if (const auto size = platform::FileSizeOf(paths.updateLog); size && *size > kMaxUpdateLogBytes) {
+    if (const auto size = platform::FileSizeOf(paths.updateLog);
+        size && *size > kMaxUpdateLogBytes) {
         platform::DeleteFile(paths.updateLog);
     }
 

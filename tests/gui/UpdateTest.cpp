@@ -38,17 +38,17 @@ std::string OfferSignedBuild(GuiSession& session, const std::vector<std::string>
     const std::string builds = session.WorkDir() + "/builds";
     const std::string build = builds + "/orvenna-1.0.1.0";
     EXPECT_TRUE(platform::MakeFolderWithParents(builds, 0755));
-    const auto made = RunCommand(ShellQuote(STAMP_TOOL) + " " + ShellQuote(ORVENNA_EXE) + " " +
-                                 ShellQuote(build) + " 1.0.1.0 && minisign -S -s " +
-                                 ShellQuote(DEMO_SECRET_KEY) + " -m " + ShellQuote(build) +
-                                 " </dev/null 2>&1");
+    const auto made =
+        RunCommand(ShellQuote(STAMP_TOOL) + " " + ShellQuote(ORVENNA_EXE) + " " +
+                   ShellQuote(build) + " 1.0.1.0 && minisign -S -s " + ShellQuote(DEMO_SECRET_KEY) +
+                   " -m " + ShellQuote(build) + " </dev/null 2>&1");
     EXPECT_EQ(made.exitCode, 0) << made.output;
     std::vector<std::string> arguments = {"--builds", builds};
     arguments.insert(arguments.end(), buildFault.begin(), buildFault.end());
     const std::string buildSite = StartSite(session, "plain", arguments);
-    const std::string site = StartSite(
-        session, "plain",
-        {"--version-answer-for", "1.0.0.9=" + buildSite + "/builds/orvenna-1.0.1.0"});
+    const std::string site =
+        StartSite(session, "plain",
+                  {"--version-answer-for", "1.0.0.9=" + buildSite + "/builds/orvenna-1.0.1.0"});
     Program& setup = session.Launch(INSTALL_PROBE, {ORVENNA_EXE});
     EXPECT_EQ(setup.WaitExit(), 0);
     return site;
@@ -72,7 +72,8 @@ TEST(UpdateTest, AnInstalledLauncherIsReplacedByASignedNewerBuildThatFindsNoUpda
     EXPECT_EQ(login.program->WaitExit(90s), 0) << login.program->Stderr();
     ASSERT_TRUE(WaitUntil(
         [&] {
-            return EndsWith(UpdateLogMessages(log), {"Update success.Current Version:1.0.1.0", kSeparator});
+            return EndsWith(UpdateLogMessages(log),
+                            {"Update success.Current Version:1.0.1.0", kSeparator});
         },
         30s))
         << testing::PrintToString(UpdateLogMessages(log));
@@ -99,14 +100,15 @@ TEST(UpdateTest, AnInstalledLauncherIsReplacedByASignedNewerBuildThatFindsNoUpda
         }
     }
     ASSERT_NE(relaunched, 0);
-    EXPECT_TRUE(session.FindWindow({.name = "^Orvenna登录器$", .pid = relaunched, .viewableOnly = true}, 30s));
+    EXPECT_TRUE(session.FindWindow(
+        {.name = "^Orvenna登录器$", .pid = relaunched, .viewableOnly = true}, 30s));
 }
 
 TEST(UpdateTest, TheLoginPopupShowsTheDownloadsProgressWhileItWaits) {
     GuiSession session;
     // The build's server sends half of it, then nothing for a while.
-    const std::string site =
-        OfferSignedBuild(session, {"--fault", "/builds/orvenna-1.0.1.0=stall,after=body,seconds=8"});
+    const std::string site = OfferSignedBuild(
+        session, {"--fault", "/builds/orvenna-1.0.1.0=stall,after=body,seconds=8"});
     Login login = StartLauncher(session, site, Installed(session));
     ASSERT_NE(login.popup, 0u);
 

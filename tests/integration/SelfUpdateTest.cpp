@@ -72,17 +72,17 @@ protected:
         const TempDir& b = *s_builds;
         const std::string good = b / kBuild;
         MustRun(ShellQuote(STAMP_TOOL) + " " + ShellQuote(ORVENNA_EXE) + " " + ShellQuote(good) +
-            " 1.0.1.0");
+                " 1.0.1.0");
         MustRun("minisign -S -s " + ShellQuote(DEMO_SECRET_KEY) + " -m " + ShellQuote(good) +
-            " -t 'orvenna 1.0.1.0' </dev/null");
+                " -t 'orvenna 1.0.1.0' </dev/null");
         MustRun("cp " + ShellQuote(good) + " " + ShellQuote(b / "tampered") + " && cp " +
-            ShellQuote(good + ".minisig") + " " + ShellQuote(b / "tampered.minisig") +
-            " && printf 'X' | dd of=" + ShellQuote(b / "tampered") +
-            " bs=1 seek=4096 conv=notrunc status=none");
+                ShellQuote(good + ".minisig") + " " + ShellQuote(b / "tampered.minisig") +
+                " && printf 'X' | dd of=" + ShellQuote(b / "tampered") +
+                " bs=1 seek=4096 conv=notrunc status=none");
         MustRun("minisign -G -W -p " + ShellQuote(b / "foreign.pub") + " -s " +
-            ShellQuote(b / "foreign.key") + " </dev/null >/dev/null && cp " + ShellQuote(good) +
-            " " + ShellQuote(b / "foreign") + " && minisign -S -s " +
-            ShellQuote(b / "foreign.key") + " -m " + ShellQuote(b / "foreign") + " </dev/null");
+                ShellQuote(b / "foreign.key") + " </dev/null >/dev/null && cp " + ShellQuote(good) +
+                " " + ShellQuote(b / "foreign") + " && minisign -S -s " +
+                ShellQuote(b / "foreign.key") + " -m " + ShellQuote(b / "foreign") + " </dev/null");
         MustRun("cp " + ShellQuote(good) + " " + ShellQuote(b / "unsigned"));
         s_newDigest = Md5(good);
     }
@@ -101,8 +101,9 @@ protected:
 
     std::string Environment(const std::string& publisher) const {
         return "env -u DISPLAY -u WAYLAND_DISPLAY HOME=" + ShellQuote(m_home.Path()) +
-               " XDG_DATA_HOME=" + ShellQuote(m_data) + " XDG_CACHE_HOME=" +
-               ShellQuote(m_home / "cache") + " ORVENNA_PUBLISHER=" + ShellQuote(publisher) + " ";
+               " XDG_DATA_HOME=" + ShellQuote(m_data) +
+               " XDG_CACHE_HOME=" + ShellQuote(m_home / "cache") +
+               " ORVENNA_PUBLISHER=" + ShellQuote(publisher) + " ";
     }
 
     // The launcher's check for the installed program; returns the probe's output. When it
@@ -110,8 +111,9 @@ protected:
     // (they hold the same pipe).
     std::string RunCheck(const std::string& publisher, unsigned stallSeconds = 30,
                          const std::string& moreEnvironment = "") const {
-        return RunCommand(Environment(publisher) + moreEnvironment + " " + ShellQuote(UPDATE_PROBE) + " " +
-                          ShellQuote(m_installed) + " " + std::to_string(stallSeconds) + " 2>&1")
+        return RunCommand(Environment(publisher) + moreEnvironment + " " +
+                          ShellQuote(UPDATE_PROBE) + " " + ShellQuote(m_installed) + " " +
+                          std::to_string(stallSeconds) + " 2>&1")
             .output;
     }
 
@@ -122,8 +124,7 @@ protected:
             ADD_FAILURE() << "no update log";
             return messages;
         }
-        EXPECT_EQ(messages.front(),
-                  publisher + "/getClientVersion.php?p=plexo&g=qv&v=1.0.0.9");
+        EXPECT_EQ(messages.front(), publisher + "/getClientVersion.php?p=plexo&g=qv&v=1.0.0.9");
         messages.erase(messages.begin());
         return messages;
     }
@@ -149,15 +150,15 @@ TEST_F(SelfUpdateTest, ASignedNewerBuildReplacesTheInstalledOneAndStartsIt) {
     EXPECT_NE(output.find("cannot open the X display"), std::string::npos) << output;
 
     const auto size = std::to_string(*platform::FileSizeOf(Builds() + "/" + kBuild));
-    ExpectMessages(CheckLog(answering.Base()),
-                   {"Http QueryInfoStatusCode:200",
-                    "Server response check version msg:" + BuildUrl(site),
-                    "ExcuUpdate,URL=" + BuildUrl(site), "Http QueryInfoStatusCode:200",
-                    "Content length:" + size, "Finish download,file size=" + size,
-                    "Finish download,file md5=" + s_newDigest,
-                    "Signature check passed,key id=B13A2609940FBD19",
-                    "Finish download,current file md5=" + s_newDigest,
-                    "Update success.Current Version:1.0.1.0", kSeparator});
+    ExpectMessages(
+        CheckLog(answering.Base()),
+        {"Http QueryInfoStatusCode:200", "Server response check version msg:" + BuildUrl(site),
+         "ExcuUpdate,URL=" + BuildUrl(site), "Http QueryInfoStatusCode:200",
+         "Content length:" + size, "Finish download,file size=" + size,
+         "Finish download,file md5=" + s_newDigest,
+         "Signature check passed,key id=B13A2609940FBD19",
+         "Finish download,current file md5=" + s_newDigest,
+         "Update success.Current Version:1.0.1.0", kSeparator});
     EXPECT_EQ(VersionNoteOf(m_installed), "1.0.1.0");
     EXPECT_EQ(Md5(m_installed), s_newDigest);
     struct stat st {};
@@ -175,10 +176,9 @@ TEST_F(SelfUpdateTest, AnswersThatMeanNoUpdateEndTheCheck) {
         platform::DeleteFile(m_log);
         LocalSite site({"--version-answer", answer});
         EXPECT_NE(RunCheck(site.Base()).find("no update"), std::string::npos);
-        ExpectMessages(CheckLog(site.Base()),
-                       {"Http QueryInfoStatusCode:200",
-                        "Server response check version msg:" + answer, "Finish Update.",
-                        kSeparator});
+        ExpectMessages(CheckLog(site.Base()), {"Http QueryInfoStatusCode:200",
+                                               "Server response check version msg:" + answer,
+                                               "Finish Update.", kSeparator});
     }
 }
 
@@ -210,9 +210,9 @@ TEST_F(SelfUpdateTest, TheRequestsGoThroughTheDesktopsProxy) {
     const std::string publisher = "http://orvenna-through-proxy.invalid";
     EXPECT_NE(RunCheck(publisher, 30, "http_proxy=" + proxy.Base()).find("no update"),
               std::string::npos);
-    ExpectMessages(CheckLog(publisher), {"Http QueryInfoStatusCode:200",
-                                         "Server response check version msg:0", "Finish Update.",
-                                         kSeparator});
+    ExpectMessages(CheckLog(publisher),
+                   {"Http QueryInfoStatusCode:200", "Server response check version msg:0",
+                    "Finish Update.", kSeparator});
     const std::string requests = proxy.Get("/__control/requests");
     EXPECT_NE(requests.find("http://orvenna-through-proxy.invalid/getClientVersion.php"),
               std::string::npos)
@@ -273,9 +273,9 @@ TEST_F(SelfUpdateTest, AVersionServerThatCannotBeReachedMeansNoUpdate) {
     LocalSite site({"--fault", "/getClientVersion.php=status,status=400", "--version-answer",
                     "http://127.0.0.1:1/builds/x"});
     EXPECT_NE(RunCheck(site.Base()).find("no update"), std::string::npos);
-    ExpectMessages(CheckLog(site.Base()), {"Http QueryInfoStatusCode:400",
-                                           "Server response check version msg:",
-                                           "Finish Update.", kSeparator});
+    ExpectMessages(CheckLog(site.Base()),
+                   {"Http QueryInfoStatusCode:400",
+                    "Server response check version msg:", "Finish Update.", kSeparator});
 }
 
 TEST_F(SelfUpdateTest, DownloadFailuresAbandonTheUpdateAndKeepTheInstalledBuild) {
@@ -302,7 +302,9 @@ TEST_F(SelfUpdateTest, DownloadFailuresAbandonTheUpdateAndKeepTheInstalledBuild)
          {"Http QueryInfoStatusCode:200", "Content length:0",
           "ERROR!Before download dwFileSize == dwToatlSize,exit"},
          0},
-        {"short body", "short", {"Http QueryInfoStatusCode:200", "Content length:" + total},
+        {"short body",
+         "short",
+         {"Http QueryInfoStatusCode:200", "Content length:" + total},
          size / 2},
         {"reset in the body",
          "reset,after=body",
@@ -321,9 +323,9 @@ TEST_F(SelfUpdateTest, DownloadFailuresAbandonTheUpdateAndKeepTheInstalledBuild)
         LocalSite builds({"--builds", Builds(), "--fault", "/builds/" + kBuild + "=" + c.fault});
         LocalSite site({"--version-answer", BuildUrl(builds)});
         EXPECT_NE(RunCheck(site.Base(), /*stallSeconds=*/2).find("no update"), std::string::npos);
-        std::vector<std::string> expected = {"Http QueryInfoStatusCode:200",
-                                             "Server response check version msg:" + BuildUrl(builds),
-                                             "ExcuUpdate,URL=" + BuildUrl(builds)};
+        std::vector<std::string> expected = {
+            "Http QueryInfoStatusCode:200", "Server response check version msg:" + BuildUrl(builds),
+            "ExcuUpdate,URL=" + BuildUrl(builds)};
         expected.insert(expected.end(), c.expected.begin(), c.expected.end());
         ExpectMessages(CheckLog(site.Base()), expected);
         const std::int64_t left = platform::FileSizeOf(Temporary()).value_or(kNone);
@@ -417,8 +419,8 @@ protected:
         SelfUpdateTest::SetUp();
         ASSERT_TRUE(platform::MakeFolderWithParents(m_data + "/cache", 0755));
         ASSERT_TRUE(platform::CopyFileReplacing(Builds() + "/" + kBuild, Temporary()));
-        ASSERT_TRUE(
-            platform::CopyFileReplacing(Builds() + "/" + kBuild + ".minisig", Temporary() + ".minisig"));
+        ASSERT_TRUE(platform::CopyFileReplacing(Builds() + "/" + kBuild + ".minisig",
+                                                Temporary() + ".minisig"));
     }
 
     // The shell command that starts the temporary build with the raw line "-d <target>", as
@@ -445,8 +447,9 @@ TEST_F(HandOffTest, TargetsOutsideTheUserDataFolderChangeNothing) {
         SCOPED_TRACE(target);
         platform::DeleteFile(m_log);
         RunHandOff(target);
-        ExpectMessages(UpdateLogMessages(m_log),
-                       {"Update refused,target outside the user data folder:" + target, kSeparator});
+        ExpectMessages(
+            UpdateLogMessages(m_log),
+            {"Update refused,target outside the user data folder:" + target, kSeparator});
         EXPECT_TRUE(InstalledIsOld());
         EXPECT_EQ(Md5(outside), m_oldDigest);
         EXPECT_EQ(Md5(m_data + "/plexo/qv/sub/orvenna"), m_oldDigest);

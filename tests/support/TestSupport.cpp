@@ -74,7 +74,8 @@ CommandResult RunCommand(const std::string& command) {
 }
 
 std::string VersionNoteOf(const std::string& program) {
-    const std::string notes = RunCommand("readelf -n " + ShellQuote(program) + " 2>/dev/null").output;
+    const std::string notes =
+        RunCommand("readelf -n " + ShellQuote(program) + " 2>/dev/null").output;
     const std::string key = "\"version\":\"";
     const auto at = notes.find(key);
     if (at == std::string::npos) {

@@ -55,7 +55,8 @@ TEST(DirectlyInsideFolderTest, AFolderReachedThroughALinkIsTheSameFolder) {
     for (const std::string& folder :
          {root / "home/share/plexo/qv/", root / "data/plexo/qv/", root / "data//plexo/qv/"}) {
         EXPECT_TRUE(platform::IsDirectlyInsideFolder(resolved, folder)) << folder;
-        EXPECT_TRUE(platform::IsDirectlyInsideFolder(folder + "orvenna", root / "real/share/plexo/qv/"))
+        EXPECT_TRUE(
+            platform::IsDirectlyInsideFolder(folder + "orvenna", root / "real/share/plexo/qv/"))
             << folder;
     }
 }
