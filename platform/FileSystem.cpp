@@ -76,11 +76,9 @@ bool CommitTemporary(TemporarySibling& temp, const std::string& path,
         errno = error;
         return false;
     }
-    std::string folder = FolderOf(path);
-    if (folder.empty()) {
-        folder = path.starts_with('/') ? "/" : ".";
-    }
-    UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const std::string parent = FolderOf(path);
+    const char* folder = !parent.empty() ? parent.c_str() : path.starts_with('/') ? "/" : ".";
+    UniqueFd dir(::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir) {
         ::fsync(dir.Get());
     }
