@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -24,6 +25,9 @@
 #include "platform/UniqueFd.h"
 #include "support/TestSupport.h"
 #include "update/FileDigest.h"
+#include "update/UpdateDownload.h"
+#include "update/UpdateLog.h"
+#include "update/UpdateSignature.h"
 
 namespace {
 
@@ -336,6 +340,92 @@ TEST_F(SelfUpdateTest, DownloadFailuresAbandonTheUpdateAndKeepTheInstalledBuild)
             EXPECT_EQ(left, c.leftBytes);
         }
         EXPECT_TRUE(InstalledIsOld());
+    }
+}
+
+// Answers one canned response to every connection on a loopback port, for what the local
+// site does not say: sizes past 2 GiB.
+class CannedServer {
+public:
+    explicit CannedServer(std::string response) : m_response(std::move(response)) {
+        m_listener = platform::UniqueFd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ::bind(m_listener.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(m_listener.Get(), 4);
+        ::getsockname(m_listener.Get(), reinterpret_cast<sockaddr*>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] {
+            while (true) {
+                platform::UniqueFd client(
+                    ::accept4(m_listener.Get(), nullptr, nullptr, SOCK_CLOEXEC));
+                if (!client || m_stop) {
+                    return;
+                }
+                char request[4096];
+                [[maybe_unused]] const auto got = ::recv(client.Get(), request, sizeof request, 0);
+                [[maybe_unused]] const auto sent =
+                    ::send(client.Get(), m_response.data(), m_response.size(), MSG_NOSIGNAL);
+            }
+        });
+    }
+    ~CannedServer() {
+        m_stop = true;
+        ::shutdown(m_listener.Get(), SHUT_RDWR);
+        m_thread.join();
+    }
+    std::string Url() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/build"; }
+
+private:
+    std::string m_response;
+    platform::UniqueFd m_listener;
+    int m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+TEST_F(SelfUpdateTest, TheDownloadStopsBeforeABuildThatIsAlreadyThereOrTooLarge) {
+    ASSERT_TRUE(platform::MakeFolderWithParents(m_data + "/cache", 0755));
+    const UpdateLog log(m_log);
+    UpdateJob job;
+    job.temporaryPath = Temporary();
+    job.targetPath = m_installed;
+    const UpdateSettings settings{.userAgent = "orvenna", .trustedKeys = TrustedUpdateKeys()};
+
+    // A temporary build of the announced size is not downloaded again.
+    LocalSite builds({"--builds", Builds()});
+    const auto size = *platform::FileSizeOf(Builds() + "/" + kBuild);
+    testing_support::WriteFile(Temporary(), std::string(static_cast<std::size_t>(size), 'x'));
+    EXPECT_FALSE(DownloadUpdate(job, BuildUrl(builds), settings, log));
+    ExpectMessages(UpdateLogMessages(m_log),
+                   {"ExcuUpdate,URL=" + BuildUrl(builds), "Http QueryInfoStatusCode:200",
+                    "Content length:" + std::to_string(size),
+                    "ERROR!Before download dwFileSize == dwToatlSize,exit"});
+
+    // One of another size gets the body after it, which then cannot match.
+    platform::DeleteFile(m_log);
+    testing_support::WriteFile(Temporary(), "partial");
+    EXPECT_FALSE(DownloadUpdate(job, BuildUrl(builds), settings, log));
+    ExpectMessages(UpdateLogMessages(m_log),
+                   {"ExcuUpdate,URL=" + BuildUrl(builds), "Http QueryInfoStatusCode:200",
+                    "Content length:" + std::to_string(size)});
+    EXPECT_EQ(*platform::FileSizeOf(Temporary()), size + 7);
+
+    // Sizes of 2 GiB and more are refused, not counted wrongly.
+    platform::DeleteFile(Temporary());
+    for (const std::string length : {"2147483648", "99999999999999999999"}) {
+        SCOPED_TRACE(length);
+        platform::DeleteFile(m_log);
+        CannedServer server("HTTP/1.1 200 OK\r\nContent-Length: " + length +
+                            "\r\nConnection: close\r\n\r\n");
+        EXPECT_FALSE(DownloadUpdate(job, server.Url(), settings, log));
+        const std::string shown = length == "2147483648" ? length : "9223372036854775807";
+        ExpectMessages(UpdateLogMessages(m_log),
+                       {"ExcuUpdate,URL=" + server.Url(), "Http QueryInfoStatusCode:200",
+                        "Content length:" + shown, "ERROR!Content length of 2 GiB or more,exit"});
+        EXPECT_FALSE(platform::PathExists(Temporary()));
     }
 }
 
