@@ -74,17 +74,25 @@ std::string LocalSite::Get(const std::string& path) const {
     }
 }
 
-int UnusedPort() {
-    // Bound and closed again: the kernel hands out ports in order, so it stays unused for
-    // the test's short life.
+platform::UniqueFd ListenOnLoopback(int backlog, int& port) {
     platform::UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
-    if (::bind(fd.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+    if (!fd || ::bind(fd.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(fd.Get(), backlog) != 0 ||
         ::getsockname(fd.Get(), reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        return 1;
+        throw std::runtime_error("no loopback port to listen on");
     }
-    return ntohs(address.sin_port);
+    port = ntohs(address.sin_port);
+    return fd;
+}
+
+int UnusedPort() {
+    // Closed again at once: the kernel hands out ports in order, so it stays unused for the
+    // test's short life.
+    int port = 0;
+    ListenOnLoopback(1, port);
+    return port;
 }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/UniqueFd.h"
+
 // The local publisher site of tools/, on a free loopback port, for the life of this object.
 class LocalSite {
 public:
@@ -24,6 +26,10 @@ private:
     pid_t m_pid = -1;
     std::string m_base;
 };
+
+// A socket listening on a free loopback port with this backlog; port is set to its number.
+// Throws std::runtime_error when there is none.
+platform::UniqueFd ListenOnLoopback(int backlog, int& port);
 
 // A loopback port on which nothing listens.
 int UnusedPort();

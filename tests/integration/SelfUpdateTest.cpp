@@ -253,20 +253,18 @@ TEST_F(SelfUpdateTest, AVersionServerThatCannotBeReachedMeansNoUpdate) {
     // A server whose queue of connections is full never accepts: the connection times out.
     {
         platform::DeleteFile(m_log);
-        platform::UniqueFd listener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        int port = 0;
+        const platform::UniqueFd listener = ListenOnLoopback(0, port);
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        ASSERT_EQ(::bind(listener.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        ASSERT_EQ(::listen(listener.Get(), 0), 0);
-        ASSERT_EQ(::getsockname(listener.Get(), reinterpret_cast<sockaddr*>(&address), &length), 0);
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
         std::vector<platform::UniqueFd> queued;
         for (int i = 0; i < 3; ++i) {
             queued.emplace_back(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
             ::connect(queued.back().Get(), reinterpret_cast<sockaddr*>(&address), sizeof address);
         }
-        const std::string publisher = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+        const std::string publisher = "http://127.0.0.1:" + std::to_string(port);
         EXPECT_NE(RunCheck(publisher).find("no update"), std::string::npos);
         ExpectMessages(CheckLog(publisher),
                        {"Try Download File Exception", "~timed out",
@@ -348,15 +346,7 @@ TEST_F(SelfUpdateTest, DownloadFailuresAbandonTheUpdateAndKeepTheInstalledBuild)
 class CannedServer {
 public:
     explicit CannedServer(std::string response) : m_response(std::move(response)) {
-        m_listener = platform::UniqueFd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        ::bind(m_listener.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(m_listener.Get(), 4);
-        ::getsockname(m_listener.Get(), reinterpret_cast<sockaddr*>(&address), &length);
-        m_port = ntohs(address.sin_port);
+        m_listener = ListenOnLoopback(4, m_port);
         m_thread = std::thread([this] {
             while (true) {
                 platform::UniqueFd client(
