@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian package that building, running and testing the launcher need.
+# Installs every Debian package that building, running and testing the launcher need
+# (with --bench also what the benchmarks compare against).
 # Quick when everything is already there: apt is only asked about missing packages.
 set -euo pipefail
 
@@ -16,6 +17,12 @@ packages=(
   libgtest-dev googletest xvfb xauth openbox tint2 xcompmgr xdotool x11-utils imagemagick
   desktop-file-utils zip unzip minisign nginx-light python3-gi curl
 )
+
+# The clients benchmark (bench/run clients) compares the launcher with a browser's app window
+# and draws its chart: only `./setup.sh --bench` installs these.
+if [[ ${1:-} == --bench ]]; then
+  packages+=(chromium python3-matplotlib)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

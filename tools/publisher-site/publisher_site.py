@@ -7,7 +7,7 @@ library only and listens on loopback:
     python3 tools/publisher-site/publisher_site.py [--port 28114] [--host 127.0.0.1]
         [--version-answer TEXT] [--version-answer-for VERSION=ANSWER]...
         [--builds DIR] [--login-variant plain|frame]
-        [--fault PATH=KIND[,NAME=VALUE]...]... [--beacons]
+        [--fault PATH=KIND[,NAME=VALUE]...]... [--beacons] [--bench-session TOKEN]
 
 Once it accepts connections it prints one line on standard output,
 "publisher site listening on http://127.0.0.1:PORT" (with --port 0 it picks a free
@@ -54,9 +54,15 @@ GET /getClientVersion.php?p=plexo&g=qv&v=VERSION
     served; anything else, and anything missing, is 404. A build's signature sits beside
     it as NAME.minisig and is served the same way; a fault is set for each path on its
     own (tools/make-update-build writes both).
-GET or POST /beacon?event=NAME
-    204; records the event with its time (GET /__control/beacons). With --beacons the
-    login and game pages send "login-page-load" and "game-page-load" on their load event.
+GET or POST /beacon?event=NAME[&value=V]
+    204; records the event with its time and value (GET /__control/beacons). With
+    --beacons the login and game pages send "login-page-load" and "game-page-load" on
+    their load event, and the game page sends "game-fps" every two seconds with the frames
+    per second it drew since the last one as the value.
+--bench-session TOKEN
+    A session of the demo account that exists from the start: the game page opened with
+    ?token=TOKEN is served without the cookie, so a client that never signs in (a
+    benchmark's reference browser) can load the same game page.
 
 Faults
 ------
@@ -249,7 +255,7 @@ class SiteState:
     guards it all; nothing slow happens under it."""
 
     def __init__(self, version_answer, builds_dir, login_variant, beacons,
-                 version_answers=None):
+                 version_answers=None, bench_session=None):
         self.lock = threading.Lock()
         self.version_answer = version_answer
         # The answers for single versions, by the version asked for; the default answer is
@@ -260,6 +266,10 @@ class SiteState:
         self.beacons_on_pages = beacons
         self.faults = {}
         self.sessions = {}
+        self.bench_session = bench_session
+        if bench_session:
+            self.sessions[bench_session] = {"account": "demo", "server": SERVERS[0],
+                                            "since": time.time()}
         self.requests = []
         self.versions = []
         self.beacons = []
@@ -565,9 +575,11 @@ class PublisherHandler(http.server.BaseHTTPRequestHandler):
         if path.startswith(BUILDS_PREFIX) and read_only:
             return self.build_file(path[len(BUILDS_PREFIX):])
         if path == BEACON_PATH and method in ("GET", "POST"):
-            event = urllib.parse.parse_qs(query).get("event", [""])[0]
+            fields = urllib.parse.parse_qs(query)
+            event = fields.get("event", [""])[0]
+            value = fields.get("value", [None])[0]
             with self.state.lock:
-                self.state.beacons.append({"event": event, "time": time.time()})
+                self.state.beacons.append({"event": event, "value": value, "time": time.time()})
             return Response(204)
         return Response.text(404, "not found\n")
 
@@ -615,14 +627,17 @@ class PublisherHandler(http.server.BaseHTTPRequestHandler):
         return Response.json(200, {"ok": True, "address": address},
                              [("Set-Cookie", cookie)] + no_store())
 
-    def session(self):
+    def session(self, query=""):
         token = read_cookies(self.headers.get("Cookie")).get(SESSION_COOKIE)
+        if token is None and self.state.bench_session:
+            asked = urllib.parse.parse_qs(query).get("token", [None])[0]
+            token = asked if asked == self.state.bench_session else None
         with self.state.lock:
             found = self.state.sessions.get(token) if token else None
             return dict(found) if found else None
 
     def game(self, query):
-        session = self.session()
+        session = self.session(query)
         if session is None:
             return Response.html(403, login_needed_page(), no_store())
         names = urllib.parse.parse_qs(query, encoding="utf-8", errors="replace").get("svname")
@@ -862,6 +877,21 @@ def beacon_script(event):
             "});</script>")
 
 
+# The frames per second the game drew, every two seconds.
+FPS_BEACON_SCRIPT = """<script>
+(function () {
+  var state = window.qvGame, frames = state.frames, since = performance.now();
+  setInterval(function () {
+    var now = performance.now(), fps = (state.frames - frames) * 1000 / (now - since);
+    frames = state.frames;
+    since = now;
+    fetch('/beacon?event=game-fps&value=' + fps.toFixed(1), {cache: 'no-store'})
+      .catch(function () {});
+  }, 2000);
+})();
+</script>"""
+
+
 def login_page(beacons=False):
     options = "".join(
         f'<option value="{html.escape(name)}"{" selected" if i == 0 else ""}>'
@@ -1043,7 +1073,7 @@ def game_page(server, account, beacons=False):
 <canvas id="game" width="800" height="500">您的浏览器不支持画布</canvas>
 <script>{GAME_SCRIPT}</script>
 <script>{MOUSE_REPORT_SCRIPT}</script>
-{beacon_script("game-page-load") if beacons else ""}
+{beacon_script("game-page-load") + FPS_BEACON_SCRIPT if beacons else ""}
 </body>
 </html>
 """
@@ -1091,7 +1121,11 @@ def parse_arguments(argv):
     parser.add_argument("--fault", action="append", default=[], metavar="PATH=KIND[,N=V]...",
                         help="a fault from the start, e.g. /builds/x=status,status=500")
     parser.add_argument("--beacons", action="store_true",
-                        help="the login and game pages send a beacon on their load event")
+                        help="the login and game pages send a beacon on their load event, "
+                             "the game page its frames per second")
+    parser.add_argument("--bench-session", metavar="TOKEN",
+                        help="a session of the demo account whose game page opens with "
+                             "?token=TOKEN, without signing in")
     args = parser.parse_args(argv)
     try:
         args.fault = [parse_fault_option(text) for text in args.fault]
@@ -1110,7 +1144,7 @@ def parse_arguments(argv):
 def main(argv=None):
     args = parse_arguments(sys.argv[1:] if argv is None else argv)
     state = SiteState(args.version_answer, args.builds, args.login_variant, args.beacons,
-                      args.version_answer_for)
+                      args.version_answer_for, args.bench_session)
     for path, fault in args.fault:
         state.set_fault(path, fault)
     try:

@@ -279,12 +279,19 @@ class FrameVariantInBrowserTest(BrowserTestCase):
 
 
 class BeaconInBrowserTest(BrowserTestCase):
-    site_args = ("--beacons",)
+    site_args = ("--beacons", "--bench-session", "benchtoken")
 
     def test_pages_send_their_load_beacons(self):
         self.load(LOGIN_PATH)
         events = lambda: [b["event"] for b in self.site.control("GET", "/beacons")[1]]
         self.run_until(lambda: events() == ["login-page-load"], "the login page's beacon")
+
+    def test_the_game_page_reports_its_frame_rate(self):
+        self.load("/game/play_gamecode.php?token=benchtoken")
+        rates = lambda: [float(b["value"]) for b in self.site.control("GET", "/beacons")[1]
+                         if b["event"] == "game-fps"]
+        self.run_until(lambda: len(rates()) >= 1, "a frame-rate beacon")
+        self.assertGreater(rates()[0], 0)
 
 
 if __name__ == "__main__":

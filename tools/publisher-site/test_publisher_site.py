@@ -27,6 +27,7 @@ SCRIPT = os.path.join(HERE, "publisher_site.py")
 LOGIN_PATH = "/client/gamecode/qv/skin/as/"
 LOGIN_POST = LOGIN_PATH + "login"
 VERSION_PATH = "/getClientVersion.php"
+GAME_PATH = "/game/play_gamecode.php"
 QINGLONG = "青龙一区"
 QINGLONG_ENCODED = "%E9%9D%92%E9%BE%99%E4%B8%80%E5%8C%BA"
 START_TIMEOUT = 15
@@ -452,6 +453,30 @@ class GamePageTest(SiteTestCase):
                 status, _, page = self.site.get(link["href"])
                 self.assertEqual(status, 200)
                 self.assertTrue(has_chinese(page.decode("utf-8")))
+
+
+class BenchSessionTest(unittest.TestCase):
+    """A reference browser of a benchmark opens the game page without signing in."""
+
+    def test_the_game_page_opens_with_the_bench_token_only(self):
+        site = Site("--bench-session", "benchtoken", "--beacons")
+        self.addCleanup(site.stop)
+        cases = [("benchtoken", 200), ("othertoken", 403), ("", 403)]
+        for token, expected in cases:
+            with self.subTest(token=token):
+                status, _, body = site.get(f"{GAME_PATH}?token={token}&svname=x")
+                self.assertEqual(status, expected)
+        _, _, body = site.get(f"{GAME_PATH}?token=benchtoken")
+        page = body.decode("utf-8")
+        self.assertIn(QINGLONG, page)
+        self.assertIn("game-page-load", page)
+        self.assertIn("game-fps", page)
+
+    def test_without_the_option_the_token_is_no_session(self):
+        site = Site()
+        self.addCleanup(site.stop)
+        status, _, _ = site.get(f"{GAME_PATH}?token=benchtoken")
+        self.assertEqual(status, 403)
 
 
 class FrameVariantTest(unittest.TestCase):
@@ -1067,10 +1092,12 @@ class ControlAndLogTest(SiteTestCase):
             self.assertNotIn("Content-Length", headers)
         status, _, _ = self.site.request("POST", "/beacon?event=unload", body=b"x")
         self.assertEqual(status, 204)
+        self.assertEqual(self.site.get("/beacon?event=game-fps&value=59.8")[0], 204)
         after = time.time()
         _, beacons = self.site.control("GET", "/beacons")
-        self.assertEqual([b["event"] for b in beacons],
-                         ["login-page-load", "game-page-load", "unload"])
+        self.assertEqual([(b["event"], b["value"]) for b in beacons],
+                         [("login-page-load", None), ("game-page-load", None), ("unload", None),
+                          ("game-fps", "59.8")])
         times = [b["time"] for b in beacons]
         self.assertEqual(times, sorted(times))
         self.assertGreaterEqual(times[0], before)
