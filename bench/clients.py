@@ -389,7 +389,7 @@ def format_report(table, rounds, window):
     lines = [f"Clients: the launcher, the engine's floor and chromium --app; {rounds} interleaved "
              f"rounds, CPU over {window:g} s windows",
              f"{time.strftime('%Y-%m-%d')}  {platform.node()}  {platform.release()}", "",
-             f"{'figure':<44}{'client':<10}{'median':>9}{'min':>9}{'max':>9}"
+             f"{'figure':<52}{'client':<10}{'median':>9}{'min':>9}{'max':>9}"
              f"{'/floor':>8}{'/chromium':>10}"]
     for key, label, unit in METRICS:
         for client in CLIENTS:
@@ -405,7 +405,7 @@ def format_report(table, rounds, window):
                 base = reference_value(table, ref, key)
                 ratios.append(f"{median / base:.2f}" if base and client != ref else "")
             name = f"{label} ({unit})" if unit else label
-            lines.append(f"{name:<44}{client:<10}{median:>9.3f}{low:>9.3f}{high:>9.3f}"
+            lines.append(f"{name:<52}{client:<10}{median:>9.3f}{low:>9.3f}{high:>9.3f}"
                          f"{ratios[0]:>8}{ratios[1]:>10}")
         lines.append("")
     return "\n".join(lines).rstrip() + "\n"
@@ -419,7 +419,7 @@ def draw_chart(table, path):
     panels = [("login_first_s", "login_s", "game_s"), ("pss_mib",), ("cpu_game_pct",),
               ("cpu_static_pct",)]
     titles = ["time to page loaded (s)", "tree PSS, game running (MiB)",
-              "CPU, game animating (% core)", "CPU, static login page (% core)"]
+              "CPU, game animating (% core)", "CPU, login page still (% core)"]
     colours = {"ours": "#cbae5b", "floor": "#7a8a99", "chromium": "#4a78b5"}
     figure, axes = plt.subplots(1, len(panels), figsize=(15, 4.2))
     for axis, keys, title in zip(axes, panels, titles):
@@ -442,7 +442,7 @@ def draw_chart(table, path):
         axis.set_xticks(range(len(keys)))
         axis.set_xticklabels([labels.get(k, "") for k in keys])
         axis.set_title(title, fontsize=10)
-    axes[0].legend()
+    axes[1].legend(loc="upper left")
     figure.suptitle("Orvenna launcher against the engine's floor and chromium --app "
                     "(medians, bars from min to max)", fontsize=11)
     figure.tight_layout()
