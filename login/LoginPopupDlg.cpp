@@ -34,12 +34,7 @@ void CLoginPopupDlg::Create(GtkWindow* owner) {
     gtk_window_set_position(window, GTK_WIN_POS_NONE);
     gtk_window_move(window, 0, 0);
 
-    m_background = LoadColorKeyedBitmap(318, kSeeThroughGreen);
-    ApplyTransparency(ComposeLook().get());
-    // Whole-window alpha only takes on a mapped window, and only with a compositor.
-    m_mapped = platform::SignalConnection::Connect<void(GtkWidget*)>(
-        window, "map", [](GtkWidget* widget) { gtk_widget_set_opacity(widget, kOpacity); });
-
+    // The page first: its engine starts while the popup's look is made.
     m_pBrowser = std::make_unique<WebFormLogin>(*this);
     m_pBrowser->SetFirstDocumentHandler([this] { RunUpdateCheck(); });
     m_pBrowser->SetNavigatedHandler(
@@ -54,6 +49,12 @@ void CLoginPopupDlg::Create(GtkWindow* owner) {
     m_pBrowser->m_rcLayout = {0, 9, kWidth - 48, kHeight - 9};
     m_pBrowser->NavigateTo(LoadStringResource(ids::kLoginPageUrl));
     m_pBrowser->SetBrowserRect({});  // hidden while it loads: the loading notice shows
+
+    m_background = LoadColorKeyedBitmap(318, kSeeThroughGreen);
+    ApplyTransparency(ComposeLook().get());
+    // Whole-window alpha only takes on a mapped window, and only with a compositor.
+    m_mapped = platform::SignalConnection::Connect<void(GtkWidget*)>(
+        window, "map", [](GtkWidget* widget) { gtk_widget_set_opacity(widget, kOpacity); });
 
     m_btnMinimize.Create(*this, {kWidth - 34, 1, 34, 34});
     m_btnMinimize.SetStateImages(320, 321, 322);

@@ -30,7 +30,7 @@ int CPorticoLogin::DoModal() {
 
     CreateSkinWindow(m_nImageWidth, m_nImageHeight, nullptr);
     gtk_window_set_title(Window(), LoadStringResource(ids::kLauncherTitle).c_str());
-    ApplyTransparency(m_pImage ? m_pImage->Surface() : nullptr);
+    PrepareSeeThrough();
     SetDragAnywhere(true);
     // Centred in the work area, and placed now so the popup can take its place at once.
     if (GdkMonitor* monitor = gdk_display_get_primary_monitor(gdk_display_get_default())) {
@@ -51,6 +51,8 @@ int CPorticoLogin::DoModal() {
     m_pLoginPopup->SetMinimizeHandler([this] { Minimize(); });
     m_pLoginPopup->SetQuitHandler([this] { EndDialog(kQuit); });
     m_pLoginPopup->Create(Window());
+    // The page loads while the splash's shape is worked out.
+    ApplyTransparency(m_pImage ? m_pImage->Surface() : nullptr);
     PositionLoginPopup();
 
     if (m_setup) {

@@ -20,6 +20,7 @@ void WebFormLogin::OnPageComplete(const std::string& url) {
     if (first) {
         // The player can type into the page's first field at once.
         GetWebBrowser()->Focus();
+        platform::DebugOutput("login page shown");
     }
 }
 

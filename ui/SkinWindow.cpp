@@ -103,17 +103,23 @@ bool CSkinWindow::IsComposited() const {
     return gdk_screen_is_composited(gtk_widget_get_screen(m_window.get())) == TRUE;
 }
 
+void CSkinWindow::PrepareSeeThrough() {
+    GtkWidget* widget = m_window.get();
+    // A realized window keeps the visual it was made with.
+    if (IsComposited() && !gtk_widget_get_realized(widget)) {
+        if (GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(widget))) {
+            gtk_widget_set_visual(widget, visual);
+        }
+    }
+}
+
 void CSkinWindow::ApplyTransparency(cairo_surface_t* picture) {
     if (picture == nullptr) {
         return;
     }
     GtkWidget* widget = m_window.get();
     const bool composited = IsComposited();
-    if (composited) {
-        if (GdkVisual* visual = gdk_screen_get_rgba_visual(gtk_widget_get_screen(widget))) {
-            gtk_widget_set_visual(widget, visual);
-        }
-    }
+    PrepareSeeThrough();
     // The pixels to keep: every one with some alpha.
     cairo_surface_flush(picture);
     const int width = cairo_image_surface_get_width(picture);

@@ -64,8 +64,12 @@ protected:
 
     // Makes the window see-through and click-through where picture has alpha 0: with a
     // compositor by per-pixel alpha, without one by a shape. Call before the window is first
-    // shown; the window must then paint picture's alpha as it is (CMyMemDC does).
+    // shown; the window must then paint picture's alpha as it is (CMyMemDC does). A window
+    // realized earlier must have called PrepareSeeThrough before it was realized.
     void ApplyTransparency(cairo_surface_t* picture);
+    // The first half of ApplyTransparency, for a window that is realized before its picture's
+    // shape is worked out: with a compositor, the visual with an alpha channel.
+    void PrepareSeeThrough();
     // Whether the screen composites windows (per-pixel and whole-window alpha work).
     bool IsComposited() const;
 

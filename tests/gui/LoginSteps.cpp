@@ -60,7 +60,9 @@ Login StartLauncher(GuiSession& session, const std::string& site, const std::str
 }
 
 bool WaitForPageShown(Program& program) {
-    return program.WaitForLine(std::regex("login page complete: "), 60s).has_value();
+    // Shown once the update check that its first load starts has ended: until then the popup
+    // takes no input.
+    return program.WaitForLine(std::regex("login page shown"), 60s).has_value();
 }
 
 // The popup's place relative to the splash.

@@ -27,7 +27,8 @@ Login StartLauncher(gui_rig::GuiSession& session, const std::string& site,
                     const std::string& program = ORVENNA_EXE,
                     const std::vector<std::string>& arguments = {"1"});
 
-// Whether the login page has been shown (its first document completed) within a minute.
+// Whether the login page has been shown (its first document completed and the update check
+// it starts ended) within a minute.
 bool WaitForPageShown(gui_rig::Program& program);
 
 // The popup's place relative to the splash.
