@@ -351,7 +351,7 @@ def chromium_command(chromium):
 # ----- the report -----
 
 METRICS = [
-    # key, label, unit, clients that have it
+    # key, label, unit
     ("login_first_s", "start to login page loaded, first start", "s"),
     ("login_s", "start to login page loaded, installed", "s"),
     ("game_s", "hand-over to game page loaded", "s"),
@@ -366,6 +366,12 @@ METRICS = [
 CLIENTS = ["ours", "floor", "chromium"]
 
 
+def has_figure(client, key):
+    """Only the launcher has a first start of its own: the references load the login page
+    once, and the launcher's first and installed starts are both held against that."""
+    return key != "login_first_s" or client == "ours"
+
+
 def summary(runs):
     table = {}
     for client in CLIENTS:
@@ -377,11 +383,7 @@ def summary(runs):
 
 
 def reference_value(table, client, key):
-    # The floor and chromium have one start to the login page; ours is compared with it for
-    # the first and the installed start alike.
-    if key == "login_first_s" and client != "ours":
-        key = "login_s"
-    found = table.get((client, key))
+    found = table.get((client, key if has_figure(client, key) else "login_s"))
     return found[1] if found else None
 
 
@@ -393,10 +395,7 @@ def format_report(table, rounds, window):
              f"{'/floor':>8}{'/chromium':>10}"]
     for key, label, unit in METRICS:
         for client in CLIENTS:
-            lookup = key if not (key == "login_first_s" and client != "ours") else None
-            if lookup is None:
-                continue
-            found = table.get((client, key))
+            found = table.get((client, key)) if has_figure(client, key) else None
             if not found:
                 continue
             low, median, high = found
@@ -427,8 +426,7 @@ def draw_chart(table, path):
         for i, client in enumerate(CLIENTS):
             xs, medians, low, high = [], [], [], []
             for j, key in enumerate(keys):
-                lookup = key if not (key == "login_first_s" and client != "ours") else None
-                found = table.get((client, lookup)) if lookup else None
+                found = table.get((client, key)) if has_figure(client, key) else None
                 if not found:
                     continue
                 xs.append(j + (i - 1) * width)
