@@ -12,10 +12,20 @@ std::string WithoutTrailingSlashes(std::string folder) {
     return folder;
 }
 
+// folder as GLib gives it, unless it is relative: the XDG rules call a relative value
+// invalid, and GLib passes it on as it stands (it would name a folder below wherever the
+// program was started). Then the default below the home folder.
+std::string AbsoluteOrDefault(const char* folder, const char* defaultBelowHome) {
+    if (folder != nullptr && folder[0] == '/') {
+        return WithoutTrailingSlashes(folder);
+    }
+    return WithoutTrailingSlashes(g_get_home_dir()) + defaultBelowHome;
+}
+
 }  // namespace
 
 std::string GetAppDataFolder() {
-    return WithoutTrailingSlashes(g_get_user_data_dir());
+    return AbsoluteOrDefault(g_get_user_data_dir(), "/.local/share");
 }
 
 std::string GetDesktopFolder() {
@@ -32,7 +42,7 @@ std::string GetApplicationsFolder() {
 }
 
 std::string GetCacheHomeFolder() {
-    return WithoutTrailingSlashes(g_get_user_cache_dir());
+    return AbsoluteOrDefault(g_get_user_cache_dir(), "/.cache");
 }
 
 }  // namespace platform
