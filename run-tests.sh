@@ -23,7 +23,9 @@ sanitize="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-rec
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug \
     -DCMAKE_C_FLAGS="$sanitize" -DCMAKE_CXX_FLAGS="$sanitize" \
     -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined"
-cmake --build build-sanitize --target unit_tests drawing_tests integration_tests
+cmake --build build-sanitize --target unit_tests drawing_tests integration_tests \
+    ModeSwitchFuzz ProfileFuzz HotkeyTextFuzz ServerNameFuzz VersionAnswerFuzz ElfNoteFuzz ZipFuzz \
+    SignatureFuzz DesktopEntryFuzz
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
     LSAN_OPTIONS="suppressions=$PWD/tests/sanitizer/lsan.supp" \
     ctest --test-dir build-sanitize --output-on-failure -j2 --label-regex "unit|integration" \

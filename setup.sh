@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
   # build
-  cmake ninja-build g++ pkg-config binutils
+  cmake ninja-build g++ clang pkg-config binutils
   libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev libglib2.0-dev libglib2.0-dev-bin
   zlib1g-dev libminizip-dev libsodium-dev nlohmann-json3-dev libx11-dev libxcb1-dev
   librsvg2-bin python3
