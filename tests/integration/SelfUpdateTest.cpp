@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -431,9 +432,12 @@ TEST_F(SelfUpdateTest, BytesPastTheAnnouncedLengthAreNotPartOfTheBuild) {
 
 TEST_F(SelfUpdateTest, OnlyABuildSignedByATrustedKeyIsStarted) {
     const std::string foreignId = [] {
+        // minisign writes the id in its public key's comment without leading zeros; the log
+        // gives all 16 digits.
         const std::string pub = testing_support::ReadFile(Builds() + "/foreign.pub");
-        const auto at = pub.find("public key ");
-        return pub.substr(at + 11, 16);
+        const auto at = pub.find("public key ") + 11;
+        const std::string id = pub.substr(at, pub.find('\n', at) - at);
+        return std::string(16 - std::min<std::size_t>(id.size(), 16), '0') + id;
     }();
     const struct {
         const char* build;
