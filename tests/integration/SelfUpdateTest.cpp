@@ -598,7 +598,8 @@ TEST_F(HandOffTest, AKillAtAnyMomentLeavesTheOldOrTheNewBuild) {
     constexpr int kPoints = 30;
     int sawOld = 0;
     int sawNew = 0;
-    for (int point = 0; point <= kPoints; ++point) {
+    // Past the whole run too: a loaded machine may take longer than the measured run.
+    for (int point = 0; point <= kPoints * 3 / 2; ++point) {
         const auto delay = whole * point / kPoints;
         SCOPED_TRACE(delay.count());
         ASSERT_TRUE(platform::CopyFileReplacing(ORVENNA_EXE, m_installed));
