@@ -52,6 +52,18 @@ std::size_t HttpResponse::Read(char* buffer, std::size_t size) {
     return static_cast<std::size_t>(n);
 }
 
+std::optional<std::string> HttpResponse::ReadAll(std::size_t maxBytes) {
+    std::string body;
+    char piece[4096];
+    while (const std::size_t n = Read(piece, sizeof piece)) {
+        body.append(piece, n);
+        if (body.size() > maxBytes) {
+            return std::nullopt;
+        }
+    }
+    return body;
+}
+
 std::unique_ptr<HttpResponse> HttpGet(const std::string& url, const HttpOptions& options) {
     auto state = std::make_unique<HttpResponse::State>();
     // A session of its own: the caller's thread is the only one that ever touches it.

@@ -42,6 +42,8 @@ public:
     // not part of the body. Throws HttpError when the connection fails or stays silent for
     // longer than the time-out.
     std::size_t Read(char* buffer, std::size_t size);
+    // The rest of the body, or nothing when it is longer than maxBytes. Throws as Read does.
+    std::optional<std::string> ReadAll(std::size_t maxBytes);
 
 private:
     std::unique_ptr<State> m_state;

@@ -15,14 +15,11 @@
 
 namespace {
 
-constexpr std::size_t kMaxSignatureBytes = 64 * 1024;
-constexpr const char* kSeparator = "=====================";
-
 // Whether the program's own file is a build the publisher signed.
 SignatureVerdict VerifyOwnBuild(const std::string& executable,
                                 const std::vector<UpdateKey>& trustedKeys) {
     const auto signature =
-        platform::ReadFileLimited(SignaturePathFor(executable), kMaxSignatureBytes);
+        platform::ReadFileLimited(SignaturePathFor(executable), kMaxSignatureFileBytes);
     if (signature.status != platform::ReadLimitedStatus::Ok) {
         return {false, "no signature beside the build"};
     }
@@ -35,26 +32,26 @@ void ReplaceAndRestart(const AppPaths& paths, const std::vector<UpdateKey>& trus
     // own place may be replaced.
     if (!platform::IsDirectlyInsideFolder(target, paths.userDataFolder)) {
         log.AppendUpdateLog("Update refused,target outside the user data folder:" + target);
-        log.AppendUpdateLog(kSeparator);
+        log.AppendUpdateLog(kUpdateLogSeparator);
         return;
     }
     const std::string& running = paths.runningExecutable;
     if (const SignatureVerdict verdict = VerifyOwnBuild(running, trustedKeys); !verdict.trusted) {
         log.AppendUpdateLog("ERROR!Signature check failed:" + verdict.detail + ",nothing replaced");
-        log.AppendUpdateLog(kSeparator);
+        log.AppendUpdateLog(kUpdateLogSeparator);
         return;
     }
     // Written beside the target and renamed over it: a crash leaves the old build or the new.
     if (!platform::CopyFileReplacing(running, target, platform::KeepMode::OfTarget)) {
         log.AppendUpdateLog("Update failure.Error Code:" + std::to_string(errno));
-        log.AppendUpdateLog(kSeparator);
+        log.AppendUpdateLog(kUpdateLogSeparator);
         return;
     }
     std::string digest;
     ComputeFileMd5(target, digest);
     log.AppendUpdateLog("Finish download,current file md5=" + digest);
     log.AppendUpdateLog("Update success.Current Version:" + GetFileVersionText(target));
-    log.AppendUpdateLog(kSeparator);
+    log.AppendUpdateLog(kUpdateLogSeparator);
     // The bare path as the whole command line: normal mode.
     if (platform::SpawnProcess(target, target)) {
         std::exit(0);
@@ -72,7 +69,7 @@ void StartHandOff(const HandOffOrder& order, const AppPaths& paths) {
     const int error = errno;
     const UpdateLog log(paths.updateLog);
     log.AppendUpdateLog("Update failure.Error Code:" + std::to_string(error));
-    log.AppendUpdateLog(kSeparator);
+    log.AppendUpdateLog(kUpdateLogSeparator);
 }
 
 void ApplyHandOff(const AppPaths& paths, const std::vector<UpdateKey>& trustedKeys,

@@ -20,8 +20,6 @@ namespace {
 // Pieces large enough for the disk and the network to run at full speed; one piece is all
 // of the body that is ever held in memory.
 constexpr std::size_t kPieceBytes = 256 * 1024;
-// A signature file is four short lines.
-constexpr std::size_t kMaxSignatureBytes = 64 * 1024;
 
 // A failure of the local file while the body arrives; logged like the network's.
 class FileError : public std::runtime_error {
@@ -70,15 +68,11 @@ FetchedSignature FetchSignature(const std::string& url, const UpdateSettings& se
         if (response->Status() >= 300) {
             return {{}, "no signature (status " + std::to_string(response->Status()) + ")"};
         }
-        std::string text;
-        char piece[4096];
-        while (const std::size_t n = response->Read(piece, sizeof piece)) {
-            text.append(piece, n);
-            if (text.size() > kMaxSignatureBytes) {
-                return {{}, "signature file too large"};
-            }
+        auto text = response->ReadAll(kMaxSignatureFileBytes);
+        if (!text) {
+            return {{}, "signature file too large"};
         }
-        return {std::move(text), {}};
+        return {std::move(*text), {}};
     } catch (const platform::HttpError& error) {
         return {{}, std::string("no signature (") + error.what() + ")"};
     }

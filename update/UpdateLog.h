@@ -8,6 +8,9 @@
 // The self-update's diagnostic log, update.log in the resource folder: UTF-16LE without a
 // byte-order mark, one line per call, each ended by CR LF.
 
+// The line that closes every run's story in the log: 21 equals signs.
+inline constexpr const char* kUpdateLogSeparator = "=====================";
+
 class UpdateLog {
 public:
     explicit UpdateLog(std::string path) : m_path(std::move(path)) {}

@@ -10,9 +10,6 @@
 
 namespace {
 
-// Signature files are a few hundred bytes; anything far larger is not one.
-constexpr std::size_t kMaxSignatureText = 64 * 1024;
-
 // minisign's algorithm tags: "Ed" for a public key and for a signature over the whole file,
 // "ED" for a signature over the file's BLAKE2b-512 digest.
 constexpr unsigned char kKeyAlgorithm[2] = {'E', 'd'};
@@ -76,7 +73,7 @@ struct ParsedSignature {
 
 // Reads the four lines of a .minisig file. On failure, problem says what is wrong.
 std::optional<ParsedSignature> ParseSignature(std::string_view text, std::string& problem) {
-    if (text.size() > kMaxSignatureText) {
+    if (text.size() > kMaxSignatureFileBytes) {
         problem = "signature file too large";
         return std::nullopt;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +11,9 @@
 // BLAKE2b-512 digest of the file, with a signed trusted comment), checked against the public
 // keys the program was built with. The publisher may sign with any key of the list, so keys
 // can be rotated.
+
+// A signature file is four short lines; a text far larger than this is none.
+inline constexpr std::size_t kMaxSignatureFileBytes = 64 * 1024;
 
 // A public key: minisign's 8-byte key id and the 32-byte Ed25519 key.
 struct UpdateKey {

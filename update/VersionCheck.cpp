@@ -49,15 +49,8 @@ std::string FetchUrlText(const UpdateJob& job, const UpdateSettings& settings,
             return {};
         }
         // Read whole, however long: an address of a kilobyte or more stays one answer.
-        std::string body;
-        char piece[4096];
-        while (const std::size_t n = response->Read(piece, sizeof piece)) {
-            body.append(piece, n);
-            if (body.size() > kMaxAnswerBytes) {
-                return {};
-            }
-        }
-        return platform::MakeValidUtf8(body);
+        const auto body = response->ReadAll(kMaxAnswerBytes);
+        return body ? platform::MakeValidUtf8(*body) : std::string();
     } catch (const platform::HttpError& error) {
         log.AppendUpdateLog("Try Download File Exception");
         log.AppendUpdateLog(std::string(error.what()).substr(0, 255));
@@ -73,7 +66,7 @@ bool CheckVersion(const std::string& baseUrl, const std::string& query, const st
     auto downloadUrl = JudgeVersionAnswer(answer);
     if (!downloadUrl) {
         log.AppendUpdateLog("Finish Update.");
-        log.AppendUpdateLog("=====================");
+        log.AppendUpdateLog(kUpdateLogSeparator);
         return false;
     }
     job.downloadUrl = std::move(*downloadUrl);

@@ -127,7 +127,7 @@ TEST(UpdateTest, TheLoginPopupShowsTheDownloadsProgressWhileItWaits) {
         30s));
     const auto shot = session.TakeScreenshot("half-downloaded");
     EXPECT_FALSE(shot.Pixel(barAt(0.75)).Near(kGold, 8));
-    // The page stays hidden and takes no input until the check is over.
+    // The launcher still waits for the rest of the build.
     EXPECT_TRUE(login.program->IsRunning());
 
     // Then the rest arrives and the hand-off goes ahead.

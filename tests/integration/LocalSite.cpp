@@ -63,12 +63,7 @@ LocalSite::~LocalSite() {
 std::string LocalSite::Get(const std::string& path) const {
     try {
         const auto response = platform::HttpGet(m_base + path, {"tests", 10});
-        std::string body;
-        char piece[4096];
-        while (const std::size_t n = response ? response->Read(piece, sizeof piece) : 0) {
-            body.append(piece, n);
-        }
-        return body;
+        return response ? response->ReadAll(16 * 1024 * 1024).value_or("") : std::string();
     } catch (const platform::HttpError&) {
         return {};
     }
