@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <memory>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -268,22 +269,47 @@ bool AppendToFile(const std::string& path, std::string_view bytes) {
     return n == static_cast<ssize_t>(bytes.size()) && fd.Close();
 }
 
-UniqueFd CreateOutputFile(const std::string& path, bool readOnly) {
-    if (const auto st = Stat(path);
-        st && S_ISREG(st->st_mode) && (st->st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
-        errno = EACCES;
-        return UniqueFd();
+std::optional<ReplacementFile> ReplacementFile::Begin(const std::string& path, bool readOnly) {
+    std::optional<mode_t> keepMode;
+    if (const auto st = Stat(path); st && S_ISDIR(st->st_mode)) {
+        errno = EISDIR;
+        return std::nullopt;
+    } else if (st && S_ISREG(st->st_mode)) {
+        if ((st->st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+            errno = EACCES;
+            return std::nullopt;
+        }
+        keepMode = st->st_mode & (readOnly ? 07555 : 07777);
     }
-    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY,
-                       readOnly ? 0444 : 0666));
-    // An existing file keeps its mode through open(); a read-only replacement must lose its
-    // write bits all the same. The descriptor stays writable.
-    struct stat st {};
-    if (fd && readOnly && ::fstat(fd.Get(), &st) == 0 && (st.st_mode & 0222) != 0 &&
-        ::fchmod(fd.Get(), st.st_mode & 07555) != 0) {
-        return UniqueFd();
+    auto temp = MakeTemporarySibling(path, readOnly ? 0444 : 0666);
+    if (!temp) {
+        return std::nullopt;
     }
-    return fd;
+    return ReplacementFile(path, std::move(temp->name), std::move(temp->fd), keepMode);
+}
+
+ReplacementFile::ReplacementFile(std::string path, std::string temporary, UniqueFd fd,
+                                 std::optional<mode_t> mode)
+    : m_path(std::move(path)), m_temporary(std::move(temporary)), m_fd(std::move(fd)),
+      m_mode(mode) {}
+
+ReplacementFile::ReplacementFile(ReplacementFile&& other) noexcept
+    : m_path(std::move(other.m_path)), m_temporary(std::exchange(other.m_temporary, {})),
+      m_fd(std::move(other.m_fd)), m_mode(other.m_mode) {}
+
+ReplacementFile::~ReplacementFile() {
+    if (!m_temporary.empty()) {
+        ::unlink(m_temporary.c_str());
+    }
+}
+
+bool ReplacementFile::Commit() {
+    if (m_temporary.empty()) {
+        errno = EBADF;
+        return false;
+    }
+    TemporarySibling temp{std::exchange(m_temporary, {}), std::move(m_fd)};
+    return CommitTemporary(temp, m_path, m_mode);
 }
 
 bool SetFileTimes(int fd, std::time_t accessTime, std::time_t modificationTime) {

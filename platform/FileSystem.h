@@ -68,11 +68,40 @@ bool ReplaceFileContents(const std::string& path, std::string_view bytes, mode_t
 // several processes never interleave. The file is created when missing, its folder not.
 bool AppendToFile(const std::string& path, std::string_view bytes);
 
-// Opens path for writing, replacing an existing file. A new file gets mode 0444 when
-// readOnly, else 0666, less the umask; an existing one replaced with readOnly loses its write
-// bits. An existing file without any write bit counts as
-// read-only and is refused, whoever runs the program.
-UniqueFd CreateOutputFile(const std::string& path, bool readOnly);
+// A file written under a temporary name beside path and renamed onto it only once complete,
+// so that a failure half-way (a full disk, say) leaves the file that was there, never part of
+// a new one. Destroyed without Commit(), it removes what was written.
+class ReplacementFile {
+public:
+    // Starts replacing path. A new file gets mode 0444 when readOnly, else 0666, less the
+    // umask; a replaced one keeps its permission bits, less its write bits when readOnly. An
+    // existing file without any write bit counts as read-only and is refused with EACCES,
+    // whoever runs the program, and a folder with EISDIR. Nothing when the file cannot be
+    // started; errno tells why.
+    static std::optional<ReplacementFile> Begin(const std::string& path, bool readOnly);
+
+    ReplacementFile(ReplacementFile&& other) noexcept;
+    ReplacementFile& operator=(ReplacementFile&&) = delete;
+    ReplacementFile(const ReplacementFile&) = delete;
+    ReplacementFile& operator=(const ReplacementFile&) = delete;
+    ~ReplacementFile();
+
+    // The descriptor to write the new contents to.
+    int Fd() const { return m_fd.Get(); }
+
+    // Flushes the new file and renames it onto the path. False, with errno, when that fails;
+    // the old file is then untouched and the new one removed.
+    bool Commit();
+
+private:
+    ReplacementFile(std::string path, std::string temporary, UniqueFd fd,
+                    std::optional<mode_t> mode);
+
+    std::string m_path;
+    std::string m_temporary;  // empty once committed or removed
+    UniqueFd m_fd;
+    std::optional<mode_t> m_mode;  // the permission bits to give it, when not its own
+};
 
 // Sets the access and modification times of an open file.
 bool SetFileTimes(int fd, std::time_t accessTime, std::time_t modificationTime);

@@ -15,31 +15,38 @@ constexpr int kDefaultFilesZipId = 269;
 constexpr std::int32_t kDefaultsUnpacked = 1001;
 constexpr std::string_view kSettingsEntryName = "systemset.ini";
 
-void ExtractDefaultFiles(const std::string& resFolder, const std::string& settingsFile) {
+// Extracts every file of the archive into resFolder; true when each is in place.
+bool ExtractDefaultFiles(const std::string& resFolder, const std::string& settingsFile) {
     const auto archive = platform::LoadResourceBytes("ZIP", kDefaultFilesZipId);
     if (!archive) {
-        return;
+        return false;
     }
     ZipHandlePtr zip = OpenZipFromMemory(archive->Data(), archive->Size());
     if (!zip) {
-        return;
+        return false;
     }
     SetZipBaseFolder(zip.get(), resFolder);
+    bool complete = true;
     ZipEntryInfo count;
-    if (GetZipEntry(zip.get(), -1, count) == ZipResult::Ok) {
-        for (int i = 0; i < count.index; ++i) {
-            ZipEntryInfo entry;
-            if (GetZipEntry(zip.get(), i, entry) != ZipResult::Ok) {
-                continue;
-            }
-            // The user's own settings are never overwritten by the defaults.
-            if (entry.name == kSettingsEntryName && platform::PathExists(settingsFile)) {
-                continue;
-            }
-            ExtractZipEntry(zip.get(), i, entry.name);
+    if (GetZipEntry(zip.get(), -1, count) != ZipResult::Ok) {
+        complete = false;
+    }
+    for (int i = 0; i < count.index; ++i) {
+        ZipEntryInfo entry;
+        if (GetZipEntry(zip.get(), i, entry) != ZipResult::Ok) {
+            complete = false;
+            continue;
+        }
+        // The user's own settings are never overwritten by the defaults.
+        if (entry.name == kSettingsEntryName && platform::PathExists(settingsFile)) {
+            continue;
+        }
+        if (ExtractZipEntry(zip.get(), i, entry.name) != ZipResult::Ok) {
+            complete = false;
         }
     }
     CloseZipHandle(std::move(zip));
+    return complete;
 }
 
 }  // namespace
@@ -53,10 +60,13 @@ void UnpackDefaultFiles(const std::string& userDataFolder) {
     if (!platform::IsDirectory(resFolder)) {
         platform::MakeFolder(resFolder);
     }
-    ExtractDefaultFiles(resFolder, settings.Path());
+    // A file that could not be written (a full disk) is tried again at the next start.
+    const bool complete = ExtractDefaultFiles(resFolder, settings.Path());
     const std::string strayArchive = resFolder + "/data.zip";
     if (platform::PathExists(strayArchive)) {
         platform::DeleteFile(strayArchive);
     }
-    settings.WriteSetting("Setting", "start", std::to_string(kDefaultsUnpacked));
+    if (complete) {
+        settings.WriteSetting("Setting", "start", std::to_string(kDefaultsUnpacked));
+    }
 }

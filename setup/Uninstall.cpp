@@ -11,6 +11,22 @@
 #include "setup/FolderEmpty.h"
 #include "setup/RecycleBin.h"
 
+namespace {
+
+// Moves path to the Trash. What the Trash refuses (a file system where no trash folder can
+// be made) stays where it is, and the player is told.
+void TrashOrReport(const std::string& path) {
+    if (RemoveAndNotify(path) || !platform::PathExists(path)) {
+        return;
+    }
+    const std::string report =
+        "\"" + path + "\" could not be moved to the Trash; it stays where it is";
+    std::fprintf(stderr, "orvenna: %s\n", report.c_str());
+    platform::DebugOutput(report);
+}
+
+}  // namespace
+
 bool StartUninstallCopy(const AppPaths& paths) {
     const std::string& running = paths.runningExecutable;
     if (running.empty()) {
@@ -39,18 +55,18 @@ void RunUninstallProper(const AppPaths& paths, const std::string& rawLine) {
         return;
     }
 
-    RemoveAndNotify(paths.desktopFolder + "/" + GetDesktopShortcutName());
-    RemoveAndNotify(paths.menuGameFolder + "/" + GetUninstallShortcutName());
-    RemoveAndNotify(paths.menuGameFolder + "/" + GetPlayShortcutName());
+    TrashOrReport(paths.desktopFolder + "/" + GetDesktopShortcutName());
+    TrashOrReport(paths.menuGameFolder + "/" + GetUninstallShortcutName());
+    TrashOrReport(paths.menuGameFolder + "/" + GetPlayShortcutName());
 
     // The program itself is gone for good; its settings, log and icons go to the Trash.
     platform::DeleteFile(executable);
-    RemoveAndNotify(platform::FolderOf(executable) + "/res");
+    TrashOrReport(platform::FolderOf(executable) + "/res");
 
     if (IsFolderEmpty(paths.menuGameFolder)) {
-        RemoveAndNotify(paths.menuGameFolder);
+        TrashOrReport(paths.menuGameFolder);
     }
     if (IsFolderEmpty(paths.menuPublisherFolder)) {
-        RemoveAndNotify(paths.menuPublisherFolder);
+        TrashOrReport(paths.menuPublisherFolder);
     }
 }

@@ -244,8 +244,10 @@ ZipResult ExtractZipEntry(ZipHandle* handle, int index, std::string_view fileNam
     MakeFolders(root, folderPart);
 
     const std::string outputPath = root + name;
-    platform::UniqueFd output =
-        platform::CreateOutputFile(outputPath, (entry.attributes & kZipAttrReadOnly) != 0);
+    // Written beside its place and renamed into it once whole: a damaged entry or a full disk
+    // leaves the file that was there.
+    auto output =
+        platform::ReplacementFile::Begin(outputPath, (entry.attributes & kZipAttrReadOnly) != 0);
     if (!output) {
         return ZipResult::CannotCreate;
     }
@@ -274,7 +276,7 @@ ZipResult ExtractZipEntry(ZipHandle* handle, int index, std::string_view fileNam
             break;
         }
         if (n > 0 &&
-            ::write(output.Get(), handle->copyBuffer.data(), static_cast<std::size_t>(n)) != n) {
+            ::write(output->Fd(), handle->copyBuffer.data(), static_cast<std::size_t>(n)) != n) {
             result = ZipResult::WriteFailed;
             break;
         }
@@ -293,10 +295,10 @@ ZipResult ExtractZipEntry(ZipHandle* handle, int index, std::string_view fileNam
         result = ZipResult::InflateFailed;
     }
     if (result == ZipResult::Ok) {
-        platform::SetFileTimes(output.Get(), entry.accessTime, entry.modificationTime);
-    }
-    if (!output.Close() && result == ZipResult::Ok) {
-        result = ZipResult::WriteFailed;
+        platform::SetFileTimes(output->Fd(), entry.accessTime, entry.modificationTime);
+        if (!output->Commit()) {
+            result = ZipResult::WriteFailed;
+        }
     }
     return result;
 }

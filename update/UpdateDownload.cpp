@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <exception>
+#include <stdexcept>
 #include <vector>
 
 #include "app/DecimalText.h"
@@ -50,6 +52,11 @@ void WriteAll(int fd, const char* data, std::size_t size) {
         data += n;
         size -= static_cast<std::size_t>(n);
     }
+}
+
+void LogException(const UpdateLog& log, const std::exception& error) {
+    log.AppendUpdateLog("Try Download File Exception");
+    log.AppendUpdateLog(std::string(error.what()).substr(0, 255));
 }
 
 // The signature file beside the build, or why there is none.
@@ -163,9 +170,14 @@ std::optional<HandOffOrder> DownloadUpdate(const UpdateJob& job, std::string url
         if (existing + written != total) {
             return std::nullopt;
         }
+    } catch (const FileError& error) {
+        // The disk refused the build (full, say): a partial build cannot be finished there and
+        // takes the room the log lines need.
+        platform::DeleteFile(job.temporaryPath);
+        LogException(log, error);
+        return std::nullopt;
     } catch (const std::runtime_error& error) {
-        log.AppendUpdateLog("Try Download File Exception");
-        log.AppendUpdateLog(std::string(error.what()).substr(0, 255));
+        LogException(log, error);
         return std::nullopt;
     }
 

@@ -10,8 +10,8 @@ class UpdateLog;
 // Downloads the build at url into the job's temporary path and checks it: the announced
 // length, then the publisher's signature (url + ".minisig") against the trusted keys. The
 // hand-off to start when the build is complete and signed; nothing when the update is
-// abandoned (logged; a partial file stays for the next check to delete, a build that fails
-// its signature is deleted).
+// abandoned (logged; a partial file stays for the next check to delete, but one the disk
+// refused to write and a build that fails its signature are deleted).
 std::optional<HandOffOrder> DownloadUpdate(const UpdateJob& job, std::string url,
                                            const UpdateSettings& settings, const UpdateLog& log);
 

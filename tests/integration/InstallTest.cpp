@@ -315,6 +315,20 @@ TEST_F(InstallTest, DefaultFilesAreUnpackedAgainUnlessTheSettingsSayStart1001) {
     }
 }
 
+TEST_F(InstallTest, ADefaultFileThatCannotBeWrittenIsUnpackedAtTheNextStart) {
+    // Something in the way of uninstall.ico: the settings are unpacked, but not marked so.
+    const std::string icon = m_paths.resourceFolder + "/uninstall.ico";
+    ASSERT_TRUE(platform::MakeFolderWithParents(icon, 0755));
+    RunSetup(Program("", "download"));
+    EXPECT_EQ(ReadFile(m_paths.settingsFile), Packaged("systemset.ini"));
+    EXPECT_EQ(ReadStart(), "-1");
+
+    ASSERT_EQ(::rmdir(icon.c_str()), 0);
+    RunSetup(Installed());
+    EXPECT_EQ(ReadFile(icon), Packaged("uninstall.ico"));
+    EXPECT_EQ(ReadStart(), "1001");
+}
+
 TEST_F(InstallTest, AStrayArchiveInAFreshResourceFolderIsDeleted) {
     ASSERT_TRUE(platform::MakeFolderWithParents(m_paths.resourceFolder, 0700));
     WriteFile(m_paths.resourceFolder + "/data.zip", ReadFile(DATA_ZIP));

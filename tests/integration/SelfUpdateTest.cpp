@@ -24,6 +24,7 @@
 #include "LocalSite.h"
 #include "platform/FileSystem.h"
 #include "platform/UniqueFd.h"
+#include "support/SmallDisk.h"
 #include "support/TestSupport.h"
 #include "update/FileDigest.h"
 #include "update/UpdateDownload.h"
@@ -34,6 +35,7 @@ namespace {
 
 using testing_support::RunCommand;
 using testing_support::ShellQuote;
+using testing_support::SmallDisk;
 using testing_support::TempDir;
 using testing_support::UpdateLogMessages;
 using testing_support::VersionNoteOf;
@@ -135,6 +137,18 @@ protected:
     }
 
     std::string Temporary() const { return m_data + "/cache/pxqvtmp.exe"; }
+
+    // Moves the data folder onto a disk of its own, with room for two builds and more, and
+    // sets up the test's files again there.
+    std::unique_ptr<SmallDisk> DataOnSmallDisk() {
+        auto disk = std::make_unique<SmallDisk>(
+            m_data, 4 * static_cast<std::uint64_t>(*platform::FileSizeOf(ORVENNA_EXE)) + (16 << 20));
+        SetUp();
+        return disk;
+    }
+    std::uint64_t BuildBytes() const {
+        return static_cast<std::uint64_t>(*platform::FileSizeOf(Builds() + "/" + kBuild));
+    }
     bool InstalledIsOld() const { return Md5(m_installed) == m_oldDigest; }
 
     static inline std::unique_ptr<TempDir> s_builds;
@@ -377,6 +391,32 @@ private:
     std::thread m_thread;
 };
 
+TEST_F(SelfUpdateTest, AFullDiskAbandonsTheDownloadAndTheNextCheckWithRoomInstallsIt) {
+    if (const std::string why = SmallDisk::Unavailable(); !why.empty()) {
+        GTEST_SKIP() << "skipped: " << why;
+    }
+    const auto disk = DataOnSmallDisk();
+    disk->LeaveFree(BuildBytes() / 2);
+    LocalSite builds({"--builds", Builds()});
+    LocalSite site({"--version-answer", BuildUrl(builds)});
+    EXPECT_NE(RunCheck(site.Base()).find("no update"), std::string::npos);
+    // The partial build is deleted, which leaves room for the log's lines.
+    ExpectMessages(CheckLog(site.Base()),
+                   {"Http QueryInfoStatusCode:200",
+                    "Server response check version msg:" + BuildUrl(builds),
+                    "ExcuUpdate,URL=" + BuildUrl(builds), "Http QueryInfoStatusCode:200",
+                    "Content length:" + std::to_string(BuildBytes()), "Try Download File Exception",
+                    "No space left on device"});
+    EXPECT_FALSE(platform::PathExists(Temporary()));
+    EXPECT_TRUE(InstalledIsOld());
+
+    disk->Resize(4 * BuildBytes());
+    platform::DeleteFile(m_log);
+    EXPECT_NE(RunCheck(site.Base()).find("hand-off"), std::string::npos);
+    EXPECT_EQ(UpdateLogMessages(m_log).back(), kSeparator);
+    EXPECT_EQ(Md5(m_installed), s_newDigest);
+}
+
 TEST_F(SelfUpdateTest, TheDownloadStopsBeforeABuildThatIsAlreadyThereOrTooLarge) {
     ASSERT_TRUE(platform::MakeFolderWithParents(m_data + "/cache", 0755));
     const UpdateLog log(m_log);
@@ -585,6 +625,27 @@ TEST_F(HandOffTest, AFailedCopyIsLoggedWithItsErrorNumber) {
                    {"Update failure.Error Code:" + std::to_string(EISDIR), kSeparator});
     EXPECT_TRUE(platform::IsDirectory(m_installed + "/keep"));
     EXPECT_NE(output.find("cannot open the X display"), std::string::npos) << output;
+}
+
+TEST_F(HandOffTest, AFullDiskKeepsTheInstalledBuildRunnableAndLogsWhy) {
+    if (const std::string why = SmallDisk::Unavailable(); !why.empty()) {
+        GTEST_SKIP() << "skipped: " << why;
+    }
+    const auto disk = DataOnSmallDisk();
+    disk->LeaveFree(BuildBytes() / 2);
+    const std::string output = RunHandOff(m_installed);
+    ExpectMessages(UpdateLogMessages(m_log),
+                   {"Update failure.Error Code:" + std::to_string(ENOSPC), kSeparator});
+    EXPECT_TRUE(InstalledIsOld());
+    EXPECT_EQ(platform::ListFolder(m_data + "/plexo/qv"), (std::vector<std::string>{"orvenna",
+                                                                                      "res"}))
+        << "no part of the new build beside it";
+    // It carries on as the launcher of this run, and the installed program still starts.
+    EXPECT_NE(output.find("cannot open the X display"), std::string::npos) << output;
+    const auto installed =
+        RunCommand(Environment("http://127.0.0.1:1") + ShellQuote(m_installed) + " 1 2>&1");
+    EXPECT_NE(installed.output.find("cannot open the X display"), std::string::npos)
+        << installed.output;
 }
 
 TEST_F(HandOffTest, AKillAtAnyMomentLeavesTheOldOrTheNewBuild) {

@@ -354,6 +354,7 @@ TEST_F(ZipExtractTest, EncryptedEntriesNeedAPassword) {
     ZipHandlePtr zip = Open(ReadFile(m_dir / "enc.zip"));
     ASSERT_TRUE(zip);
     EXPECT_EQ(ExtractOwn(zip.get(), 0), ZipResult::PasswordNeeded);
+    EXPECT_FALSE(platform::PathExists(m_dir / "out/secret.txt")) << "not even an empty file";
 }
 
 // The offset of the first local header's data, for damaging it.
@@ -370,19 +371,20 @@ TEST_F(ZipExtractTest, DamagedArchivesEndWithAnError) {
     // cut in half: the directory is gone
     EXPECT_FALSE(OpenZipFromMemory(good.data(), good.size() / 2));
 
-    // a wrong byte in stored data: inflating "works", the CRC does not
+    // a wrong byte in stored data: inflating "works", the CRC does not; the file extracted
+    // earlier stays as it was
     {
         ZipHandlePtr zip = Open(good);
-        ZipEntryInfo entry;
-        ASSERT_EQ(GetZipEntry(zip.get(), 12, entry), ZipResult::Ok);
+        ASSERT_EQ(ExtractOwn(zip.get(), 12), ZipResult::Ok);
         const std::string needle = "stored bytes";
         std::string damaged = good;
         damaged[damaged.find(needle)] ^= 0x01;
         zip = Open(damaged);
         ASSERT_TRUE(zip);
         EXPECT_EQ(ExtractOwn(zip.get(), 12), ZipResult::InflateFailed);
+        EXPECT_EQ(ReadFile(m_dir / "out/stored.txt"), needle);
     }
-    // garbage in deflated data
+    // garbage in deflated data: no file at all, and nothing else left in the folder
     {
         std::string damaged = good;
         const std::size_t at = FirstDataOffset(damaged);
@@ -391,6 +393,7 @@ TEST_F(ZipExtractTest, DamagedArchivesEndWithAnError) {
         ZipHandlePtr zip = Open(damaged);
         ASSERT_TRUE(zip);
         EXPECT_EQ(ExtractOwn(zip.get(), 0), ZipResult::InflateFailed);
+        EXPECT_EQ(platform::ListFolder(m_dir / "out/temp"), std::vector<std::string>{});
     }
     // a local header that does not agree with the directory
     {
