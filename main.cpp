@@ -34,6 +34,6 @@ int main(int argc, char** argv) {
         return app.Run(platform::RawCommandLine(argc, argv));
     } catch (const std::exception& error) {
         std::fprintf(stderr, "orvenna: %s\n", error.what());
-        return 70;
+        return kExitInternalError;
     }
 }

@@ -23,8 +23,11 @@ struct ModeEntryPoints {
     std::function<void(const std::string& rawLine)> runUninstallProper;
 };
 
-inline constexpr int kExitNoDisplay = 1;
-inline constexpr int kExitModeUnavailable = 69;
+// Exit codes of start-up failures, from the BSD sysexits set so that scripts can tell them
+// apart from a mode's own results (0 and 1).
+inline constexpr int kExitModeUnavailable = 69;  // EX_UNAVAILABLE: the mode is not built in
+inline constexpr int kExitInternalError = 70;    // EX_SOFTWARE: an error nothing handled
+inline constexpr int kExitNoDisplay = 78;        // EX_CONFIG: a window mode without a display
 
 // The application object: selects this process's mode from its raw command line and runs it.
 class CPortico_PxApp {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "TrashRecords.h"
+#include "app/Application.h"
 #include "platform/FileSystem.h"
 #include "support/SmallDisk.h"
 #include "support/TestSupport.h"
@@ -42,12 +42,11 @@ std::map<std::string, std::string> FilesBelow(const std::string& root) {
     return files;
 }
 
-// A program file's whole text when started without a display, and its exit code: a program
-// that can be loaded and run says it has no display.
+// Expects that program can be loaded and run: started without a display, it says so.
 void ExpectRunnable(const std::string& program) {
     const auto run = RunCommand("env -u DISPLAY -u WAYLAND_DISPLAY " + ShellQuote(program) +
                                 " 1 2>&1");
-    EXPECT_EQ(run.exitCode, 1) << program << "\n" << run.output;
+    EXPECT_EQ(run.exitCode, kExitNoDisplay) << program << "\n" << run.output;
     EXPECT_NE(run.output.find("cannot open the X display"), std::string::npos) << run.output;
 }
 
@@ -106,7 +105,7 @@ TEST(HostileEnvironmentTest, WithoutADisplayEveryWindowModeSaysSoAndEnds) {
         const auto run = RunCommand(HomeOnly(home) + "bash -c 'exec -a \"$1\" \"$0\"' " +
                                     ShellQuote(ORVENNA_EXE) + " " + ShellQuote(c.rawLine) +
                                     " 2>&1");
-        EXPECT_EQ(run.exitCode, 1) << run.output;
+        EXPECT_EQ(run.exitCode, kExitNoDisplay) << run.output;
         EXPECT_NE(run.output.find("cannot open the X display"), std::string::npos) << run.output;
     }
 }
