@@ -13,9 +13,9 @@ packages=(
   # run time
   glib-networking fonts-noto-cjk libgl1-mesa-dri
   # tests: X server, window manager, tray, compositor, input and inspection tools,
-  # the tools that read our files, and HTTP servers
+  # a Wayland desktop with XWayland, the tools that read our files, and HTTP servers
   libgtest-dev googletest xvfb xauth openbox tint2 xcompmgr xdotool x11-utils imagemagick
-  desktop-file-utils zip unzip minisign nginx-light python3-gi curl
+  weston xwayland desktop-file-utils zip unzip minisign nginx-light python3-gi curl
 )
 
 # The clients benchmark (bench/run clients) compares the launcher with a browser's app window

@@ -39,6 +39,13 @@ constexpr auto kProgramGrace = 3s;
 constexpr auto kDesktopGrace = 2s;
 constexpr auto kKillTimeout = 10s;
 
+// Below a Wayland desktop the screen is this much taller than weston's output: a strip the
+// pointer can leave weston's window for. weston's nested backend passes on pointer motion as
+// distances from the last position it saw, and takes an absolute one only when the pointer
+// enters its window.
+constexpr int kPointerExitStrip = 32;
+constexpr const char* kWaylandSocket = "wayland-orvenna";
+
 // A tray on a panel along the bottom edge (or the top: %EDGE% is replaced; %ITEMS% puts the tray
 // at the left end or in the middle) and nothing else, so every session looks the same whatever the
 // system-wide default of tint2 says.
@@ -252,7 +259,15 @@ GuiSession::GuiSession(GuiOptions options) : m_options(options) {
 
     try {
         StartGuardian();
-        StartXServer();
+        if (m_options.wayland) {
+            if (m_options.tray || m_options.compositor) {
+                throw std::runtime_error("a Wayland session has no tray or compositor of ours");
+            }
+            StartXServer(Height() + kPointerExitStrip);
+            StartWaylandDesktop();
+            return;
+        }
+        StartXServer(Height());
         const pid_t openbox = StartDesktopProcess("openbox", {"openbox", "--sm-disable"});
         // openbox names its check window early in its start-up and can lose the map requests
         // that arrive before its event loop runs: a program started then would never get its
@@ -361,7 +376,7 @@ pid_t GuiSession::StartDesktopProcess(const std::string& name, const std::vector
     return pid;
 }
 
-void GuiSession::StartXServer() {
+void GuiSession::StartXServer(int height) {
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) {
         throw std::runtime_error("pipe2 failed");
@@ -373,7 +388,8 @@ void GuiSession::StartXServer() {
     const pid_t xvfb =
         StartDesktopProcess("Xvfb",
                             {"Xvfb", "-displayfd", std::to_string(writeEnd.Get()), "-screen", "0",
-                             "1280x800x24", "-nolisten", "tcp", "-noreset"},
+                             std::to_string(Width()) + "x" + std::to_string(height) + "x24",
+                             "-nolisten", "tcp", "-noreset"},
                             {writeEnd.Get()});
     writeEnd.Reset();
 
@@ -398,7 +414,37 @@ void GuiSession::StartXServer() {
     }
     number.resize(number.find('\n'));
     m_display = ":" + number;
+    m_screenDisplay = m_display;
     m_x = std::make_unique<XClient>(m_display);
+}
+
+void GuiSession::StartWaylandDesktop() {
+    // weston takes the Xvfb display from the environment, listens for X11 clients on the
+    // first free display number and starts XWayland when the first one connects.
+    const pid_t weston = StartDesktopProcess(
+        "weston", {"weston", "--backend=x11-backend.so", "--use-pixman", "--xwayland",
+                   std::string("--socket=") + kWaylandSocket, "--width=" + std::to_string(Width()),
+                   "--height=" + std::to_string(Height()), "--idle-time=0"});
+    const std::regex listening("xserver listening on display (:[0-9]+)");
+    std::smatch match;
+    std::string log;
+    WaitUntilUp(
+        "weston with XWayland",
+        [&] {
+            log = ReadIfThere(m_logDir + "/weston.log");
+            return std::regex_search(log, match, listening);
+        },
+        weston);
+    const std::string xwayland = match[1].str();
+    // Keys go to weston's window whatever lies under the pointer.
+    RunToolOn(m_screenDisplay, {"xdotool", "search", "--name", "^Weston Compositor", "windowfocus"},
+              kDesktopStartTimeout);
+    m_display = xwayland;
+    m_x = std::make_unique<XClient>(m_display);
+    WaitUntilUp(
+        "weston's window manager on XWayland",
+        [this] { return m_x->NumberProperty(m_x->Root(), "_NET_SUPPORTING_WM_CHECK").has_value(); },
+        weston);
 }
 
 void GuiSession::WaitUntilUp(const std::string& what, const std::function<bool()>& ready,
@@ -443,7 +489,12 @@ std::vector<std::string> GuiSession::Environment(const EnvOverrides& extra) cons
     variables["XDG_STATE_HOME"] = m_home + "/.local/state";
     variables["XDG_RUNTIME_DIR"] = m_runtimeDir;
     variables["DISPLAY"] = m_display;
-    variables["GDK_BACKEND"] = "x11";
+    if (m_options.wayland) {
+        variables["WAYLAND_DISPLAY"] = kWaylandSocket;
+        variables["XDG_SESSION_TYPE"] = "wayland";
+    } else {
+        variables["GDK_BACKEND"] = "x11";
+    }
     variables["NO_AT_BRIDGE"] = "1";
     variables["GSETTINGS_BACKEND"] = "memory";
     variables["LANG"] = "C.UTF-8";
@@ -534,11 +585,16 @@ std::vector<ProcessInfo> GuiSession::Processes() const {
 
 ToolResult GuiSession::RunTool(const std::vector<std::string>& argv,
                                std::chrono::milliseconds timeout) {
+    return RunToolOn(m_display, argv, timeout);
+}
+
+ToolResult GuiSession::RunToolOn(const std::string& display, const std::vector<std::string>& argv,
+                                 std::chrono::milliseconds timeout) {
     const std::string base = m_logDir + "/tool-" + std::to_string(++m_toolCount);
     SpawnRequest request;
     request.program = argv.front();
     request.argv = argv;
-    request.env = Environment();
+    request.env = Environment({{"DISPLAY", display}});
     request.workingDirectory = m_workDir;
     request.stdoutPath = base + ".out";
     request.stderrPath = base + ".err";
@@ -684,6 +740,10 @@ bool GuiSession::WaitForActiveWindow(WindowId w, std::chrono::milliseconds timeo
     return WaitUntil([&] { return ActiveWindow() == w; }, timeout, 20ms);
 }
 
+bool GuiSession::WaitForFocus(WindowId w, std::chrono::milliseconds timeout) {
+    return WaitUntil([&] { return m_x->KeyboardFocus() == w; }, timeout, 20ms);
+}
+
 bool GuiSession::ActivateWindow(WindowId w, std::chrono::milliseconds timeout) {
     RunInput({"windowactivate", HexId(w)});
     return WaitForActiveWindow(w, timeout);
@@ -699,8 +759,23 @@ std::optional<Point> GuiSession::PointerPosition() {
 
 void GuiSession::RunInput(const std::vector<std::string>& xdotoolArgs) {
     std::vector<std::string> argv = {"xdotool"};
-    argv.insert(argv.end(), xdotoolArgs.begin(), xdotoolArgs.end());
-    const ToolResult result = RunTool(argv);
+    if (m_options.wayland &&
+        std::find(xdotoolArgs.begin(), xdotoolArgs.end(), "mousemove") != xdotoolArgs.end()) {
+        // Out of weston's window and back in: weston then knows where the pointer is. Each
+        // move is given time to reach weston before a button acts on where it went.
+        argv.insert(argv.end(), {"mousemove", "0", std::to_string(Height() + kPointerExitStrip / 2),
+                                 "sleep", "0.05"});
+        for (std::size_t i = 0; i < xdotoolArgs.size(); ++i) {
+            argv.push_back(xdotoolArgs[i]);
+            if (xdotoolArgs[i] == "mousemove" && i + 2 < xdotoolArgs.size()) {
+                argv.insert(argv.end(), {xdotoolArgs[i + 1], xdotoolArgs[i + 2], "sleep", "0.1"});
+                i += 2;
+            }
+        }
+    } else {
+        argv.insert(argv.end(), xdotoolArgs.begin(), xdotoolArgs.end());
+    }
+    const ToolResult result = RunToolOn(m_screenDisplay, argv, 60s);
     if (result.exitCode != 0) {
         std::string command;
         for (const std::string& arg : argv) {
@@ -710,7 +785,8 @@ void GuiSession::RunInput(const std::vector<std::string>& xdotoolArgs) {
                                  "): " + result.errors);
     }
     // A round trip through our own connection: the server has then handled the fake events
-    // too, as they came earlier from a client that has already gone.
+    // too, as they came earlier from a client that has already gone. Below a Wayland desktop
+    // they still pass through weston afterwards: only their effect can be waited for.
     m_x->PointerPosition();
 }
 
@@ -780,7 +856,9 @@ void GuiSession::Drag(Point from, Point to, int steps, int button) {
 Screenshot GuiSession::TakeScreenshot(const std::string& name) {
     const std::string path =
         m_workDir + "/" + (name.empty() ? "shot-" + std::to_string(++m_shotCount) : name) + ".png";
-    const ToolResult result = RunTool({"import", "-window", "root", path});
+    const std::string screen = std::to_string(Width()) + "x" + std::to_string(Height()) + "+0+0";
+    const ToolResult result = RunToolOn(
+        m_screenDisplay, {"import", "-window", "root", "-crop", screen, "+repage", path}, 60s);
     if (result.exitCode != 0) {
         throw std::runtime_error("import -window root failed: " + result.errors);
     }

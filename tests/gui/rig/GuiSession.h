@@ -82,6 +82,13 @@ struct GuiOptions {
     bool compositor = false;   // xcompmgr, owner of _NET_WM_CM_S0
     bool panelAtTop = false;   // the tray's panel along the top edge instead of the bottom
     bool trayInMiddle = false;  // the tray in the panel's middle instead of at its left end
+    // A Wayland desktop instead of openbox: weston with XWayland, nested in the session's Xvfb
+    // (which stands in for the screen, keyboard and mouse below the compositor). Display()
+    // is then XWayland's display, where the programs' X11 windows are; their environment
+    // names the Wayland display and no GDK backend. Input goes to the screen below and
+    // through weston, as a real keyboard's and mouse's would; screenshots show that screen.
+    // No tray or compositor of our own: weston composites.
+    bool wayland = false;
 };
 
 // Extra environment for one launch: a value sets the variable, nothing removes it.
@@ -170,6 +177,9 @@ public:
     // _NET_ACTIVE_WINDOW of the root, as the window manager keeps it.
     std::optional<WindowId> ActiveWindow();
     bool WaitForActiveWindow(WindowId w, std::chrono::milliseconds timeout = 10s);
+    // Waits until w has the keyboard focus: the X server's own focus, which is all that a
+    // window manager without _NET_ACTIVE_WINDOW (weston's) keeps.
+    bool WaitForFocus(WindowId w, std::chrono::milliseconds timeout = 10s);
     // Asks the window manager to activate w (xdotool windowactivate, a _NET_ACTIVE_WINDOW
     // request) and waits until it is the active window.
     bool ActivateWindow(WindowId w, std::chrono::milliseconds timeout = 10s);
@@ -205,7 +215,10 @@ private:
     };
     pid_t StartDesktopProcess(const std::string& name, const std::vector<std::string>& argv,
                               const std::vector<int>& keepFds = {});
-    void StartXServer();
+    void StartXServer(int height);
+    void StartWaylandDesktop();
+    ToolResult RunToolOn(const std::string& display, const std::vector<std::string>& argv,
+                         std::chrono::milliseconds timeout);
     void WaitUntilUp(const std::string& what, const std::function<bool()>& ready, pid_t process);
     Program& Start(const std::string& program, std::vector<std::string> argv,
                    const EnvOverrides& extraEnv);
@@ -222,6 +235,7 @@ private:
     std::string m_logDir;
     std::string m_marker;  // ORVENNA_GUI_SESSION=<token>, in the environment of everything
     std::string m_display;
+    std::string m_screenDisplay;  // where input and screenshots go: m_display, or below weston
     std::vector<DesktopProcess> m_desktop;
     std::vector<std::unique_ptr<Program>> m_programs;
     std::unique_ptr<XClient> m_x;

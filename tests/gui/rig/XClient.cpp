@@ -255,6 +255,16 @@ std::optional<Point> XClient::PointerPosition() {
     return Point{rootX, rootY};
 }
 
+std::optional<WindowId> XClient::KeyboardFocus() {
+    Window focus = 0;
+    int revertTo = 0;
+    XGetInputFocus(m_display, &focus, &revertTo);
+    if (focus == None || focus == PointerRoot) {
+        return std::nullopt;
+    }
+    return static_cast<WindowId>(focus);
+}
+
 std::optional<unsigned long> XClient::ScreenPixel(Point p) {
     XImage* image = XGetImage(m_display, m_root, p.x, p.y, 1, 1, AllPlanes, ZPixmap);
     if (image == nullptr) {

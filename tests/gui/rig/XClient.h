@@ -83,6 +83,8 @@ public:
 
     WindowId SelectionOwner(const std::string& selection);
     std::optional<Point> PointerPosition();
+    // The window with the keyboard focus (XGetInputFocus); nothing for None or PointerRoot.
+    std::optional<WindowId> KeyboardFocus();
     // The pixel of the screen at p as 0xRRGGBB, read straight from the server.
     std::optional<unsigned long> ScreenPixel(Point p);
 
