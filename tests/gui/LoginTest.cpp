@@ -9,6 +9,7 @@
 
 #include "gui/LoginSteps.h"
 #include "gui/rig/GuiSession.h"
+#include "support/SmallDisk.h"
 #include "support/TestSupport.h"
 
 using gui_rig::GuiSession;
@@ -140,6 +141,34 @@ TEST(LoginTest, SignInWhoseHandOverHappensInAFrame) {
     ASSERT_NE(login.splash, 0u);
     SignIn(session, login, "orvenna");
     ExpectHandedOver(*login.program);
+}
+
+TEST(LoginTest, AReadOnlyDataFolderStillSignsIn) {
+    if (const std::string why = testing_support::SmallDisk::Unavailable(); !why.empty()) {
+        GTEST_SKIP() << "skipped: " << why;
+    }
+    GuiSession session;
+    // An installation on a disk of its own, which then turns read-only: the setup, the
+    // settings and the page's data cannot be written.
+    testing_support::SmallDisk disk(session.DataHome(), 256 << 20);
+    std::string environment;
+    for (const std::string& variable : session.Environment()) {
+        environment += testing_support::ShellQuote(variable) + " ";
+    }
+    const auto installed = testing_support::RunCommand(
+        "env -i " + environment + testing_support::ShellQuote(INSTALL_PROBE) + " " +
+        testing_support::ShellQuote(ORVENNA_EXE) + " 2>&1");
+    ASSERT_EQ(installed.exitCode, 0) << installed.output;
+    disk.SetReadOnly(true);
+    const std::string listing = "find " + testing_support::ShellQuote(session.DataHome()) +
+                                " -printf '%p %s %T@\\n' | sort";
+    const std::string before = testing_support::RunCommand(listing).output;
+
+    Login login = StartLauncher(session, StartSite(session));
+    ASSERT_NE(login.splash, 0u);
+    SignIn(session, login, "orvenna");
+    ExpectHandedOver(*login.program);
+    EXPECT_EQ(testing_support::RunCommand(listing).output, before);
 }
 
 TEST(LoginTest, AWrongPasswordHandsNothingOver) {
