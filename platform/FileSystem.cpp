@@ -290,12 +290,16 @@ std::optional<ReplacementFile> ReplacementFile::Begin(const std::string& path, b
 
 ReplacementFile::ReplacementFile(std::string path, std::string temporary, UniqueFd fd,
                                  std::optional<mode_t> mode)
-    : m_path(std::move(path)), m_temporary(std::move(temporary)), m_fd(std::move(fd)),
+    : m_path(std::move(path)),
+      m_temporary(std::move(temporary)),
+      m_fd(std::move(fd)),
       m_mode(mode) {}
 
 ReplacementFile::ReplacementFile(ReplacementFile&& other) noexcept
-    : m_path(std::move(other.m_path)), m_temporary(std::exchange(other.m_temporary, {})),
-      m_fd(std::move(other.m_fd)), m_mode(other.m_mode) {}
+    : m_path(std::move(other.m_path)),
+      m_temporary(std::exchange(other.m_temporary, {})),
+      m_fd(std::move(other.m_fd)),
+      m_mode(other.m_mode) {}
 
 ReplacementFile::~ReplacementFile() {
     if (!m_temporary.empty()) {

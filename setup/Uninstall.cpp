@@ -13,16 +13,20 @@
 
 namespace {
 
+// What the player should know of an uninstall that did not go as asked: standard error, and
+// the debug output.
+void Report(const std::string& report) {
+    std::fprintf(stderr, "orvenna: %s\n", report.c_str());
+    platform::DebugOutput(report);
+}
+
 // Moves path to the Trash. What the Trash refuses (a file system where no trash folder can
 // be made) stays where it is, and the player is told.
 void TrashOrReport(const std::string& path) {
     if (RemoveAndNotify(path) || !platform::PathExists(path)) {
         return;
     }
-    const std::string report =
-        "\"" + path + "\" could not be moved to the Trash; it stays where it is";
-    std::fprintf(stderr, "orvenna: %s\n", report.c_str());
-    platform::DebugOutput(report);
+    Report("\"" + path + "\" could not be moved to the Trash; it stays where it is");
 }
 
 }  // namespace
@@ -47,11 +51,8 @@ void RunUninstallProper(const AppPaths& paths, const std::string& rawLine) {
     // The path arrives on a command line anyone can write: everything below is removed
     // relative to it, so it must be the installed program's own place.
     if (!platform::IsDirectlyInsideFolder(executable, paths.userDataFolder)) {
-        const std::string report = "uninstall refused: \"" + executable +
-                                   "\" is not a file directly inside " + paths.userDataFolder +
-                                   "; nothing was removed";
-        std::fprintf(stderr, "orvenna: %s\n", report.c_str());
-        platform::DebugOutput(report);
+        Report("uninstall refused: \"" + executable + "\" is not a file directly inside " +
+               paths.userDataFolder + "; nothing was removed");
         return;
     }
 

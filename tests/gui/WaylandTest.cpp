@@ -38,8 +38,8 @@ TEST(WaylandTest, TheLauncherComesUpThroughXWaylandSignsInAndHidesWithTheBossKey
     std::optional<gui_rig::Point> free;
     for (int y = popup.y + 20; y < popup.y + popup.height && !free; y += 20) {
         for (int x = popup.x + 20; x < popup.x + popup.width - 60 && !free; x += 20) {
-            const bool onSplash = x >= splash.x && x < splash.x + splash.width &&
-                                  y >= splash.y && y < splash.y + splash.height;
+            const bool onSplash = x >= splash.x && x < splash.x + splash.width && y >= splash.y &&
+                                  y < splash.y + splash.height;
             if (!onSplash) {
                 free = gui_rig::Point{x, y};
             }

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -25,9 +24,9 @@ using testing_support::SmallDisk;
 using testing_support::TempDir;
 using testing_support::WriteFile;
 
-#define SKIP_WITHOUT_SMALL_DISKS()                                              \
-    if (const std::string why = SmallDisk::Unavailable(); !why.empty()) {       \
-        GTEST_SKIP() << "skipped: " << why;                                     \
+#define SKIP_WITHOUT_SMALL_DISKS()                                        \
+    if (const std::string why = SmallDisk::Unavailable(); !why.empty()) { \
+        GTEST_SKIP() << "skipped: " << why;                               \
     }
 
 // Every regular file below root, by its path below root, with its bytes.
@@ -44,8 +43,8 @@ std::map<std::string, std::string> FilesBelow(const std::string& root) {
 
 // Expects that program can be loaded and run: started without a display, it says so.
 void ExpectRunnable(const std::string& program) {
-    const auto run = RunCommand("env -u DISPLAY -u WAYLAND_DISPLAY " + ShellQuote(program) +
-                                " 1 2>&1");
+    const auto run =
+        RunCommand("env -u DISPLAY -u WAYLAND_DISPLAY " + ShellQuote(program) + " 1 2>&1");
     EXPECT_EQ(run.exitCode, kExitNoDisplay) << program << "\n" << run.output;
     EXPECT_NE(run.output.find("cannot open the X display"), std::string::npos) << run.output;
 }
@@ -65,9 +64,10 @@ TEST(HostileEnvironmentTest, RelativeXdgFoldersAreIgnored) {
     // the folder the program was started from.
     TempDir home;
     ASSERT_TRUE(platform::MakeFolderWithParents(home / "started-here", 0755));
-    const auto run = RunCommand("cd " + ShellQuote(home / "started-here") + " && " +
-                                HomeOnly(home) + "XDG_DATA_HOME=rel/data XDG_CACHE_HOME=rel/cache " +
-                                ShellQuote(INSTALL_PROBE) + " " + ShellQuote(ORVENNA_EXE) + " 2>&1");
+    const auto run =
+        RunCommand("cd " + ShellQuote(home / "started-here") + " && " + HomeOnly(home) +
+                   "XDG_DATA_HOME=rel/data XDG_CACHE_HOME=rel/cache " + ShellQuote(INSTALL_PROBE) +
+                   " " + ShellQuote(ORVENNA_EXE) + " 2>&1");
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_TRUE(platform::IsRegularFile(home / ".local/share/plexo/qv/orvenna"));
     EXPECT_TRUE(platform::IsRegularFile(home / ".local/share/plexo/qv/res/systemset.ini"));
@@ -102,9 +102,9 @@ TEST(HostileEnvironmentTest, WithoutADisplayEveryWindowModeSaysSoAndEnds) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.mode);
         TempDir home;
-        const auto run = RunCommand(HomeOnly(home) + "bash -c 'exec -a \"$1\" \"$0\"' " +
-                                    ShellQuote(ORVENNA_EXE) + " " + ShellQuote(c.rawLine) +
-                                    " 2>&1");
+        const auto run =
+            RunCommand(HomeOnly(home) + "bash -c 'exec -a \"$1\" \"$0\"' " +
+                       ShellQuote(ORVENNA_EXE) + " " + ShellQuote(c.rawLine) + " 2>&1");
         EXPECT_EQ(run.exitCode, kExitNoDisplay) << run.output;
         EXPECT_NE(run.output.find("cannot open the X display"), std::string::npos) << run.output;
     }
@@ -236,9 +236,9 @@ TEST(HostileEnvironmentTest, WithoutHomeTheAccountsHomeFolderIsUsed) {
     ASSERT_NE(account, nullptr);
     const std::string home = account->pw_dir;
     SmallDisk disk(home, 64 << 20);
-    const auto run = RunCommand(
-        "env -u HOME -u XDG_DATA_HOME -u XDG_CACHE_HOME -u XDG_CONFIG_HOME -u DISPLAY " +
-        ShellQuote(INSTALL_PROBE) + " " + ShellQuote(ORVENNA_EXE) + " 2>&1");
+    const auto run =
+        RunCommand("env -u HOME -u XDG_DATA_HOME -u XDG_CACHE_HOME -u XDG_CONFIG_HOME -u DISPLAY " +
+                   ShellQuote(INSTALL_PROBE) + " " + ShellQuote(ORVENNA_EXE) + " 2>&1");
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_TRUE(platform::IsRegularFile(home + "/.local/share/plexo/qv/orvenna"));
     EXPECT_TRUE(platform::IsRegularFile(home + "/.local/share/plexo/qv/res/systemset.ini"));

@@ -142,7 +142,8 @@ protected:
     // sets up the test's files again there.
     std::unique_ptr<SmallDisk> DataOnSmallDisk() {
         auto disk = std::make_unique<SmallDisk>(
-            m_data, 4 * static_cast<std::uint64_t>(*platform::FileSizeOf(ORVENNA_EXE)) + (16 << 20));
+            m_data,
+            4 * static_cast<std::uint64_t>(*platform::FileSizeOf(ORVENNA_EXE)) + (16 << 20));
         SetUp();
         return disk;
     }
@@ -401,12 +402,12 @@ TEST_F(SelfUpdateTest, AFullDiskAbandonsTheDownloadAndTheNextCheckWithRoomInstal
     LocalSite site({"--version-answer", BuildUrl(builds)});
     EXPECT_NE(RunCheck(site.Base()).find("no update"), std::string::npos);
     // The partial build is deleted, which leaves room for the log's lines.
-    ExpectMessages(CheckLog(site.Base()),
-                   {"Http QueryInfoStatusCode:200",
-                    "Server response check version msg:" + BuildUrl(builds),
-                    "ExcuUpdate,URL=" + BuildUrl(builds), "Http QueryInfoStatusCode:200",
-                    "Content length:" + std::to_string(BuildBytes()), "Try Download File Exception",
-                    "No space left on device"});
+    ExpectMessages(
+        CheckLog(site.Base()),
+        {"Http QueryInfoStatusCode:200", "Server response check version msg:" + BuildUrl(builds),
+         "ExcuUpdate,URL=" + BuildUrl(builds), "Http QueryInfoStatusCode:200",
+         "Content length:" + std::to_string(BuildBytes()), "Try Download File Exception",
+         "No space left on device"});
     EXPECT_FALSE(platform::PathExists(Temporary()));
     EXPECT_TRUE(InstalledIsOld());
 
@@ -637,8 +638,8 @@ TEST_F(HandOffTest, AFullDiskKeepsTheInstalledBuildRunnableAndLogsWhy) {
     ExpectMessages(UpdateLogMessages(m_log),
                    {"Update failure.Error Code:" + std::to_string(ENOSPC), kSeparator});
     EXPECT_TRUE(InstalledIsOld());
-    EXPECT_EQ(platform::ListFolder(m_data + "/plexo/qv"), (std::vector<std::string>{"orvenna",
-                                                                                      "res"}))
+    EXPECT_EQ(platform::ListFolder(m_data + "/plexo/qv"),
+              (std::vector<std::string>{"orvenna", "res"}))
         << "no part of the new build beside it";
     // It carries on as the launcher of this run, and the installed program still starts.
     EXPECT_NE(output.find("cannot open the X display"), std::string::npos) << output;

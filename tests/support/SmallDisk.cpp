@@ -54,8 +54,8 @@ SmallDisk::SmallDisk(const std::string& folder, std::uint64_t capacity)
         throw std::runtime_error(why);
     }
     const std::string options = SizeOption(capacity) + ",mode=0755";
-    if (::mount("orvenna-test", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
-                options.c_str()) != 0) {
+    if (::mount("orvenna-test", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) !=
+        0) {
         throw std::runtime_error(Failure("cannot mount a tmpfs on " + folder));
     }
 }
@@ -83,8 +83,8 @@ void SmallDisk::SetReadOnly(bool readOnly) {
 }
 
 void SmallDisk::Remount(const std::string& options) {
-    const unsigned long flags =
-        MS_REMOUNT | MS_NOSUID | MS_NODEV | (m_readOnly ? static_cast<unsigned long>(MS_RDONLY) : 0UL);
+    const unsigned long flags = MS_REMOUNT | MS_NOSUID | MS_NODEV |
+                                (m_readOnly ? static_cast<unsigned long>(MS_RDONLY) : 0UL);
     if (::mount("orvenna-test", m_folder.c_str(), "tmpfs", flags, options.c_str()) != 0) {
         throw std::runtime_error(Failure("cannot remount " + m_folder + " with " + options));
     }
