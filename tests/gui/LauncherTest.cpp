@@ -352,7 +352,9 @@ TEST(LauncherTest, ThePageReloadsGetsNoRightButtonAndTracesLinks) {
     session.Click({1238, 49});  // "玩家论坛", target="_blank"
     ASSERT_TRUE(WaitUntil(
         [&] {
-            return testing_support::ReadFile(opened).find("/game/forum.html") != std::string::npos;
+            // The stand-in writes the file once it runs.
+            return std::filesystem::exists(opened) &&
+                   testing_support::ReadFile(opened).find("/game/forum.html") != std::string::npos;
         },
         20s))
         << program.Stderr();
@@ -437,9 +439,10 @@ TEST(LauncherTest, TheHostEndsWithTheLauncherAndComesBackWhenItDies) {
     EXPECT_TRUE(WaitUntil(
         [&] { return session.TakeScreenshot().Pixel(600, 40).Near(kPageHeader, 8); }, 30s));
 
-    // The launcher killed outright: the host notices within its watch's second and ends.
+    // The launcher killed outright: the host notices (its watch looks every second) and ends.
+    // The bound leaves room for a slow exit, such as a sanitizer's leak check of the host.
     playing.program->Signal(SIGKILL);
-    EXPECT_TRUE(WaitUntil([&] { return GameHosts(session).empty(); }, 3s));
+    EXPECT_TRUE(WaitUntil([&] { return GameHosts(session).empty(); }, 15s));
 }
 
 TEST(LauncherTest, TheTrayIconShowsTheWindowAndOpensItsMenuLeftOfThePointer) {

@@ -14,7 +14,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -60,9 +59,25 @@ UniqueFd OpenHigh(const std::string& path, int flags) {
     return UniqueFd(::fcntl(opened.Get(), F_DUPFD_CLOEXEC, 3));
 }
 
+// What can be read of the file; empty when it cannot be opened. A /proc file of a process
+// that ends while it is read fails half-way (ESRCH): what came before is kept.
 std::string ReadWholeFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    std::string bytes;
+    if (!fd) {
+        return bytes;
+    }
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd.Get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return bytes;
+        }
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
 }
 
 std::vector<std::string> SplitAtNul(const std::string& bytes) {
