@@ -10,10 +10,19 @@ cmake --build build
 
 status=0
 # Unit, integration, layer and site tests: no retry, a failure is a failure.
-ctest --test-dir build --output-on-failure -j2 --label-exclude gui || status=1
+ctest --test-dir build --output-on-failure -j2 --label-exclude "gui|package" || status=1
 # GUI tests wait for a real desktop; one that misses a deadline on a loaded machine is run
 # once more, and a real fault fails both runs.
 ctest --test-dir build --output-on-failure -j2 --label-regex gui --repeat until-pass:2 || status=1
+
+# The Debian package, built from a release build: the checkers' verdict, and a player's
+# install, first start, sign-in and removal on this machine.
+if package=$(tools/make-deb); then
+  ORVENNA_DEB=$package ctest --test-dir build --output-on-failure --label-regex package ||
+    status=1
+else
+  status=1
+fi
 
 # Every test once more on a build with AddressSanitizer and UndefinedBehaviorSanitizer (leaks
 # included): a memory or undefined-behaviour fault aborts the test, or the program under test,

@@ -54,6 +54,9 @@ GET /getClientVersion.php?p=plexo&g=qv&v=VERSION
     served; anything else, and anything missing, is 404. A build's signature sits beside
     it as NAME.minisig and is served the same way; a fault is set for each path on its
     own (tools/make-update-build writes both).
+/screenshots/NAME.png
+    The project's screenshots (docs/NAME.png), image/png, served like the builds; the
+    program's AppStream metadata names them here.
 GET or POST /beacon?event=NAME[&value=V]
     204; records the event with its time and value (GET /__control/beacons). With
     --beacons the login and game pages send "login-page-load" and "game-page-load" on
@@ -146,6 +149,9 @@ LOGIN_POST_PATH = LOGIN_PATH + "login"
 GAME_PATH = "/game/play_gamecode.php"
 VERSION_PATH = "/getClientVersion.php"
 BUILDS_PREFIX = "/builds/"
+SCREENSHOTS_PREFIX = "/screenshots/"
+# The project's screenshots, which the program's AppStream metadata names on the publisher's site.
+SCREENSHOTS_DIR = os.path.realpath(os.path.join(os.path.dirname(__file__), "..", "..", "docs"))
 BEACON_PATH = "/beacon"
 CONTROL_PATH = "/__control"
 
@@ -334,6 +340,28 @@ class Response:
 
 class ClientGone(Exception):
     """The client closed the connection or the site is stopping."""
+
+
+def folder_file(folder, quoted_name, content_type):
+    """The response for one plain name directly inside folder: the file byte for byte, or 404
+    for anything else (a missing folder included)."""
+    try:
+        name = urllib.parse.unquote(quoted_name, errors="strict") if folder else ""
+    except UnicodeDecodeError:
+        name = ""
+    # One plain name directly inside the folder; the resolved path must stay there too,
+    # which also keeps symbolic links from pointing out of it.
+    if (not name or name in (".", "..") or "/" in name or "\\" in name or "\0" in name):
+        return Response.text(404, "not found\n")
+    path = os.path.realpath(os.path.join(folder, name))
+    if os.path.dirname(path) != folder or not os.path.isfile(path):
+        return Response.text(404, "not found\n")
+    try:
+        stream = open(path, "rb")
+    except OSError:
+        return Response.text(404, "not found\n")
+    length = os.fstat(stream.fileno()).st_size
+    return Response(200, stream, content_type, no_store(), length=length)
 
 
 def is_loopback(address):
@@ -573,7 +601,10 @@ class PublisherHandler(http.server.BaseHTTPRequestHandler):
         if path == VERSION_PATH and read_only:
             return self.version(query)
         if path.startswith(BUILDS_PREFIX) and read_only:
-            return self.build_file(path[len(BUILDS_PREFIX):])
+            return folder_file(self.state.builds_dir, path[len(BUILDS_PREFIX):],
+                               "application/octet-stream")
+        if path.startswith(SCREENSHOTS_PREFIX) and path.endswith(".png") and read_only:
+            return folder_file(SCREENSHOTS_DIR, path[len(SCREENSHOTS_PREFIX):], "image/png")
         if path == BEACON_PATH and method in ("GET", "POST"):
             fields = urllib.parse.parse_qs(query)
             event = fields.get("event", [""])[0]
@@ -654,26 +685,6 @@ class PublisherHandler(http.server.BaseHTTPRequestHandler):
             entry["time"] = time.time()
             self.state.versions.append(entry)
         return Response(200, answer.encode("utf-8"), headers=no_store())
-
-    def build_file(self, quoted_name):
-        folder = self.state.builds_dir
-        try:
-            name = urllib.parse.unquote(quoted_name, errors="strict") if folder else ""
-        except UnicodeDecodeError:
-            name = ""
-        # One plain name directly inside the folder; the resolved path must stay there too,
-        # which also keeps symbolic links from pointing out of it.
-        if (not name or name in (".", "..") or "/" in name or "\\" in name or "\0" in name):
-            return Response.text(404, "not found\n")
-        path = os.path.realpath(os.path.join(folder, name))
-        if os.path.dirname(path) != folder or not os.path.isfile(path):
-            return Response.text(404, "not found\n")
-        try:
-            stream = open(path, "rb")
-        except OSError:
-            return Response.text(404, "not found\n")
-        length = os.fstat(stream.fileno()).st_size
-        return Response(200, stream, "application/octet-stream", no_store(), length=length)
 
     # ----- control -----
 

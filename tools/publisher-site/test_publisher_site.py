@@ -695,6 +695,31 @@ class PerVersionAnswerTest(unittest.TestCase):
         self.assertIn(b"VERSION=ANSWER", result.stderr)
 
 
+class ScreenshotsTest(unittest.TestCase):
+    """The screenshots the AppStream metadata names, from docs/."""
+
+    def setUp(self):
+        self.site = Site()
+        self.addCleanup(self.site.stop)
+
+    def test_the_projects_screenshots_are_served(self):
+        docs = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "docs")
+        for name in ("launcher-playing.png", "login-page.png"):
+            with self.subTest(name=name):
+                status, headers, body = self.site.get("/screenshots/" + name)
+                self.assertEqual(status, 200)
+                self.assertEqual(headers["Content-Type"], "image/png")
+                with open(os.path.join(docs, name), "rb") as f:
+                    self.assertEqual(body, f.read())
+
+    def test_nothing_else_is(self):
+        for path in ("/screenshots/", "/screenshots/missing.png", "/screenshots/../README.md",
+                     "/screenshots/%2e%2e%2fREADME.md", "/screenshots/..%2fdocs%2flogin-page.png",
+                     "/screenshots/bench-clients"):
+            with self.subTest(path=path):
+                self.assertEqual(self.site.get(path)[0], 404)
+
+
 class BuildsTest(unittest.TestCase):
     def setUp(self):
         work = tempfile.TemporaryDirectory()
