@@ -34,10 +34,10 @@ std::string PackagePath() {
     return path != nullptr ? path : "";
 }
 
-#define SKIP_WITHOUT_PACKAGE()                                                                  \
-    if (PackagePath().empty() || !platform::IsRegularFile(PackagePath())) {                     \
-        GTEST_SKIP() << "skipped: no package; build one with tools/make-deb and name it in "    \
-                        "ORVENNA_DEB (run-tests.sh does both)";                                 \
+#define SKIP_WITHOUT_PACKAGE()                                                               \
+    if (PackagePath().empty() || !platform::IsRegularFile(PackagePath())) {                  \
+        GTEST_SKIP() << "skipped: no package; build one with tools/make-deb and name it in " \
+                        "ORVENNA_DEB (run-tests.sh does both)";                              \
     }
 
 // A command's output with its standard error, expecting it to succeed.
@@ -86,14 +86,16 @@ TEST(PackageTest, TheCheckersAcceptThePackageAndItsFiles) {
     MustRun("appstreamcli validate --no-net " + ShellQuote(root + kMetainfo));
     MustRun("desktop-file-validate " + ShellQuote(root + kMenuEntry));
     // The manual page renders without a warning.
-    const auto man = RunCommand("LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l " +
-                                ShellQuote(root + "/usr/share/man/man1/orvenna.1.gz") +
-                                " 2>&1 >/dev/null");
+    const auto man =
+        RunCommand("LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l " +
+                   ShellQuote(root + "/usr/share/man/man1/orvenna.1.gz") + " 2>&1 >/dev/null");
     EXPECT_EQ(man.output, "");
-    EXPECT_TRUE(platform::IsRegularFile(root + "/usr/share/icons/hicolor/128x128/apps/orvenna.png"));
-    EXPECT_TRUE(platform::IsRegularFile(root + "/usr/share/icons/hicolor/scalable/apps/orvenna.svg"));
-    EXPECT_NE(MustRun("file " + ShellQuote(root + "/usr/share/icons/hicolor/128x128/apps/orvenna.png"))
-                  .find("128 x 128"),
+    // The PNG icon is 128 by 128 pixels (its header's width and height, big-endian).
+    const std::string png = ReadFile(root + "/usr/share/icons/hicolor/128x128/apps/orvenna.png");
+    ASSERT_GE(png.size(), 24u);
+    EXPECT_EQ(png.substr(1, 3), "PNG");
+    EXPECT_EQ(png.substr(16, 8), std::string("\0\0\0\x80\0\0\0\x80", 8));
+    EXPECT_NE(ReadFile(root + "/usr/share/icons/hicolor/scalable/apps/orvenna.svg").find("<svg"),
               std::string::npos);
 
     // The package's version is the one in the program's note; its dependencies name the
@@ -103,9 +105,9 @@ TEST(PackageTest, TheCheckersAcceptThePackageAndItsFiles) {
     ASSERT_TRUE(std::regex_search(note, version, std::regex("\"version\":\"([^\"]+)\""))) << note;
     EXPECT_EQ(MustRun("dpkg-deb -f " + deb + " Version"), version[1].str() + "\n");
     const std::string depends = MustRun("dpkg-deb -f " + deb + " Depends");
-    for (const char* needed : {"libwebkit2gtk-4.1-0", "libgtk-3-0", "libsoup-3.0-0", "libsodium23",
-                               "libminizip1", "glib-networking", "fonts-noto-cjk",
-                               "libgl1-mesa-dri"}) {
+    for (const char* needed :
+         {"libwebkit2gtk-4.1-0", "libgtk-3-0", "libsoup-3.0-0", "libsodium23", "libminizip1",
+          "glib-networking", "fonts-noto-cjk", "libgl1-mesa-dri"}) {
         EXPECT_NE(depends.find(needed), std::string::npos) << needed << " in " << depends;
     }
 }
@@ -117,9 +119,10 @@ protected:
         if (::geteuid() != 0) {
             GTEST_SKIP() << "skipped: installing the package needs root";
         }
-        MustRun("DEBIAN_FRONTEND=noninteractive apt-get install -y -q --reinstall "
-                "--no-install-recommends " +
-                ShellQuote(PackagePath()));
+        MustRun(
+            "DEBIAN_FRONTEND=noninteractive apt-get install -y -q --reinstall "
+            "--no-install-recommends " +
+            ShellQuote(PackagePath()));
         m_installed = true;
     }
     void TearDown() override {
@@ -148,11 +151,11 @@ TEST_F(PackageInstallTest, APlayerStartsItFromTheMenuSignsInAndKeepsTheirInstall
     const std::string copy = data + "/plexo/qv/orvenna";
     ASSERT_TRUE(platform::IsRegularFile(copy));
     EXPECT_EQ(ReadFile(copy), ReadFile("/usr/bin/orvenna"));
-    EXPECT_NE(ReadFile(data + "/plexo/qv/res/systemset.ini").find("start=1001"),
-              std::string::npos);
+    EXPECT_NE(ReadFile(data + "/plexo/qv/res/systemset.ini").find("start=1001"), std::string::npos);
     const std::string play = data + "/applications/Valdoro/Orvenna/Orvenna.desktop";
-    for (const std::string& entry : {play, data + "/applications/Valdoro/Orvenna/卸载-Orvenna.desktop",
-                                     session.DesktopDir() + "/Valdoro《Orvenna》.desktop"}) {
+    for (const std::string& entry :
+         {play, data + "/applications/Valdoro/Orvenna/卸载-Orvenna.desktop",
+          session.DesktopDir() + "/Valdoro《Orvenna》.desktop"}) {
         MustRun("desktop-file-validate " + ShellQuote(entry));
     }
 
