@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -81,17 +82,24 @@ struct ZipHandle {
 
     // Moves minizip's cursor to entry index, walking forward from the current entry and
     // starting over when index lies before it. False when the directory ends or is damaged
-    // before index is reached.
+    // before index is reached. Where the walk broke is kept: the archive does not change,
+    // so an end record that claims many more entries than the directory holds costs one walk,
+    // not one for every entry it claims.
     bool MoveTo(int index) {
+        if (index >= unreachableFrom) {
+            return false;
+        }
         if (current < 0 || index < current) {
             current = -1;
             if (unzGoToFirstFile(archive) != UNZ_OK) {
+                unreachableFrom = 0;
                 return false;
             }
             current = 0;
         }
         while (current < index) {
             if (unzGoToNextFile(archive) != UNZ_OK) {
+                unreachableFrom = current + 1;
                 current = -1;
                 return false;
             }
@@ -106,6 +114,7 @@ struct ZipHandle {
     unzFile archive = nullptr;
     int entryCount = 0;
     int current = -1;  // the entry minizip's cursor is on; -1 when unknown
+    int unreachableFrom = std::numeric_limits<int>::max();  // the first entry the walk misses
     bool entryOpen = false;
     std::optional<ZipEntryInfo> cached;
     std::vector<char> copyBuffer;
