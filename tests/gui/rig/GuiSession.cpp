@@ -437,8 +437,15 @@ void GuiSession::StartWaylandDesktop() {
         weston);
     const std::string xwayland = match[1].str();
     // Keys go to weston's window whatever lies under the pointer.
-    RunToolOn(m_screenDisplay, {"xdotool", "search", "--name", "^Weston Compositor", "windowfocus"},
-              kDesktopStartTimeout);
+    WaitUntilUp(
+        "weston's window",
+        [this] {
+            return RunToolOn(m_screenDisplay,
+                             {"xdotool", "search", "--class", "^Weston Compositor$", "windowfocus"},
+                             kDesktopStartTimeout)
+                       .exitCode == 0;
+        },
+        weston);
     m_display = xwayland;
     m_x = std::make_unique<XClient>(m_display);
     WaitUntilUp(
