@@ -18,9 +18,7 @@ namespace {
 const std::string& InputPath() {
     // Never destroyed: the exit handler still needs it.
     static const std::string& path = *new std::string([] {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string p = std::string(tmp && *tmp ? tmp : "/tmp") + "/orvenna-elfnote-fuzz-" +
-                        std::to_string(::getpid());
+        std::string p = fuzz::ProcessTempPath("elfnote-fuzz");
         std::atexit([] { ::unlink(InputPath().c_str()); });
         return p;
     }());

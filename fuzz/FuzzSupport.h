@@ -1,7 +1,9 @@
 #pragma once
 
-// Helpers shared by the fuzz targets: a property check that stops the run with a message, and
-// the splitting of one input into several texts.
+// Helpers shared by the fuzz targets: a property check that stops the run with a message, the
+// splitting of one input into several texts, and a temporary path of the process's own.
+
+#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -13,13 +15,13 @@
 
 // A property that must hold for every input; a failure ends the process so that the fuzzer
 // keeps the input (and the replay test fails).
-#define FUZZ_CHECK(condition, what)                                                        \
-    do {                                                                                   \
-        if (!(condition)) {                                                                \
+#define FUZZ_CHECK(condition, what)                                                       \
+    do {                                                                                  \
+        if (!(condition)) {                                                               \
             std::fprintf(stderr, "%s:%d: property failed: %s (%s)\n", __FILE__, __LINE__, \
-                         #condition, std::string(what).c_str());                           \
-            std::abort();                                                                  \
-        }                                                                                  \
+                         #condition, std::string(what).c_str());                          \
+            std::abort();                                                                 \
+        }                                                                                 \
     } while (false)
 
 namespace fuzz {
@@ -43,6 +45,13 @@ inline std::vector<std::string_view> SplitAtNul(std::string_view input, std::siz
     parts.push_back(input);
     parts.resize(count);
     return parts;
+}
+
+// A path of this process's own in the temporary folder: <TMPDIR or /tmp>/orvenna-<what>-<pid>.
+inline std::string ProcessTempPath(std::string_view what) {
+    const char* tmp = std::getenv("TMPDIR");
+    return std::string(tmp && *tmp ? tmp : "/tmp") + "/orvenna-" + std::string(what) + "-" +
+           std::to_string(::getpid());
 }
 
 // A printable form of bytes for failure messages.

@@ -19,9 +19,7 @@ namespace {
 const std::string& UnsignedBuild() {
     // Never destroyed: the exit handler still needs it.
     static const std::string& path = *new std::string([] {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string p = std::string(tmp && *tmp ? tmp : "/tmp") + "/orvenna-signature-fuzz-" +
-                        std::to_string(::getpid());
+        std::string p = fuzz::ProcessTempPath("signature-fuzz");
         const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         constexpr std::string_view kContent = "an orvenna build that nobody signed\n";
         FUZZ_CHECK(fd >= 0 && ::write(fd, kContent.data(), kContent.size()) ==
@@ -60,7 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (const auto key = ParseUpdateKey(parts[0])) {
         std::vector<UpdateKey> withOffered = TrustedUpdateKeys();
         withOffered.push_back(*key);
-        const SignatureVerdict second = VerifyBuildSignature(UnsignedBuild(), parts[1], withOffered);
+        const SignatureVerdict second =
+            VerifyBuildSignature(UnsignedBuild(), parts[1], withOffered);
         FUZZ_CHECK(!second.trusted, second.detail);
     }
     return 0;

@@ -29,10 +29,8 @@ struct Folders {
 const Folders& TheFolders() {
     // Never destroyed: the exit handler still needs it.
     static const Folders& folders = *new Folders([] {
-        const char* tmp = std::getenv("TMPDIR");
         Folders f;
-        f.root = fs::path(tmp && *tmp ? tmp : "/tmp") /
-                 ("orvenna-zip-fuzz-" + std::to_string(::getpid()));
+        f.root = fuzz::ProcessTempPath("zip-fuzz");
         f.chain = {f.root, f.root / "outer", f.root / "outer" / "inner",
                    f.root / "outer" / "inner" / "base"};
         std::atexit([] {
@@ -110,9 +108,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Nothing was written outside the base folder.
     for (std::size_t level = 0; level + 1 < folders.chain.size(); ++level) {
         const auto names = Names(folders.chain[level]);
-        FUZZ_CHECK(names.size() == 1 && names[0] == folders.chain[level + 1].filename().string(),
-                   folders.chain[level].string() + " holds " + std::to_string(names.size()) +
-                       " names");
+        FUZZ_CHECK(
+            names.size() == 1 && names[0] == folders.chain[level + 1].filename().string(),
+            folders.chain[level].string() + " holds " + std::to_string(names.size()) + " names");
     }
     Empty(folders.chain.back());
     return 0;

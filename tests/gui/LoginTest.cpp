@@ -144,9 +144,7 @@ TEST(LoginTest, SignInWhoseHandOverHappensInAFrame) {
 }
 
 TEST(LoginTest, AReadOnlyDataFolderStillSignsIn) {
-    if (const std::string why = testing_support::SmallDisk::Unavailable(); !why.empty()) {
-        GTEST_SKIP() << "skipped: " << why;
-    }
+    SKIP_WITHOUT_SMALL_DISKS();
     GuiSession session;
     // An installation on a disk of its own, which then turns read-only: the setup, the
     // settings and the page's data cannot be written.

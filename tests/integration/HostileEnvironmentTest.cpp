@@ -24,11 +24,6 @@ using testing_support::SmallDisk;
 using testing_support::TempDir;
 using testing_support::WriteFile;
 
-#define SKIP_WITHOUT_SMALL_DISKS()                                        \
-    if (const std::string why = SmallDisk::Unavailable(); !why.empty()) { \
-        GTEST_SKIP() << "skipped: " << why;                               \
-    }
-
 // Every regular file below root, by its path below root, with its bytes.
 std::map<std::string, std::string> FilesBelow(const std::string& root) {
     std::map<std::string, std::string> files;

@@ -393,9 +393,7 @@ private:
 };
 
 TEST_F(SelfUpdateTest, AFullDiskAbandonsTheDownloadAndTheNextCheckWithRoomInstallsIt) {
-    if (const std::string why = SmallDisk::Unavailable(); !why.empty()) {
-        GTEST_SKIP() << "skipped: " << why;
-    }
+    SKIP_WITHOUT_SMALL_DISKS();
     const auto disk = DataOnSmallDisk();
     disk->LeaveFree(BuildBytes() / 2);
     LocalSite builds({"--builds", Builds()});
@@ -629,9 +627,7 @@ TEST_F(HandOffTest, AFailedCopyIsLoggedWithItsErrorNumber) {
 }
 
 TEST_F(HandOffTest, AFullDiskKeepsTheInstalledBuildRunnableAndLogsWhy) {
-    if (const std::string why = SmallDisk::Unavailable(); !why.empty()) {
-        GTEST_SKIP() << "skipped: " << why;
-    }
+    SKIP_WITHOUT_SMALL_DISKS();
     const auto disk = DataOnSmallDisk();
     disk->LeaveFree(BuildBytes() / 2);
     const std::string output = RunHandOff(m_installed);

@@ -3,6 +3,12 @@
 #include <cstdint>
 #include <string>
 
+// Skips the current test, with the reason, where small disks cannot be had.
+#define SKIP_WITHOUT_SMALL_DISKS()                                                           \
+    if (const std::string why = ::testing_support::SmallDisk::Unavailable(); !why.empty()) { \
+        GTEST_SKIP() << "skipped: " << why;                                                  \
+    }
+
 namespace testing_support {
 
 // A small memory file system (tmpfs) mounted over a folder, for a full or read-only disk under
