@@ -77,8 +77,9 @@ WindowActions LauncherWindowState::CloseRequest() {
 }
 
 WindowActions LauncherWindowState::RestoredFromTaskbar() {
-    // The platform brings a maximised window back with its own idea of maximised, not the
-    // work-area fit; refit once it has settled. A full-screen window keeps the whole screen.
+    // A maximised window that comes back from the taskbar is fitted to the work area again
+    // once the window manager has settled it (a panel may have changed meanwhile), and the
+    // game host is told its place anew. A full-screen window keeps the whole screen.
     if (!m_bMaximized || m_bFullScreen) {
         return {};
     }

@@ -28,29 +28,34 @@ std::vector<CaptionButton> VisibleCaptionButtons(bool fullScreen, bool maximized
 
 // One step the window carries out, in the order given.
 enum class WindowAction {
-    // The platform's maximise, and its restore back to the 1000 x 700 centred placement.
+    // The window manager's maximise (the window then fills the work area of its monitor,
+    // beside any panel), and its restore to the size and place the window had before.
     Maximize,
     Unmaximize,
     Iconify,
-    // The whole primary screen at (0, 0), with no caption strip.
+    // The window manager's full screen on the window's monitor, with the caption strip hidden;
+    // and back, with the strip shown again.
     Fullscreen,
     Unfullscreen,
-    // Move and size the window to the work area.
+    // Fill the work area: done as a maximise, which the window manager keeps on the work area.
     FitToWorkArea,
-    // Place the nine buttons against the current width; visibility stays as it is.
+    // Place the nine buttons against the current width. Nothing to do here: they sit in the
+    // strip's right end, which follows the width by itself; visibility stays as it is.
     LayoutButtons,
-    // All nine buttons, then single ones of the pair 1008 (maximise) and 1002 (restore).
+    // All nine buttons, then single ones of the pair that shares a place: 1008 (maximise) and
+    // 1002 (restore).
     ShowButtons,
     HideButtons,
     ShowMaximizeButton,
     HideMaximizeButton,
     ShowRestoreButton,
     HideRestoreButton,
-    // The fit message to the game host, wParam 0 and 1.
+    // The fit message to the game host: its window below the strip (wParam 0) or over the
+    // whole window (wParam 1).
     SendFitBelowCaption,
     SendFitWholeWindow,
-    // The top 30 pixels of the client area; the fixed rectangle (0, 0) to (1000, 30); the
-    // whole window at once. The first two with background erase.
+    // Repaint the strip across the window's width; the strip's first 1000 pixels (the width
+    // of the restored window); the whole window.
     RedrawCaption,
     RedrawFixedCaption,
     RedrawWindow,
@@ -58,7 +63,7 @@ enum class WindowAction {
     StartRefitTimer,
     Show,
     Hide,
-    // Bring the window to the foreground.
+    // Raise the window and give it the focus (as far as the window manager allows).
     Present,
 };
 
@@ -70,7 +75,7 @@ using WindowActions = std::vector<WindowAction>;
 // host is attached.
 class LauncherWindowState {
 public:
-    // End of initialisation: maximised to the work area, and shown.
+    // End of initialisation: maximised (the work area of its monitor), and shown.
     WindowActions Initialize();
 
     WindowActions Maximize();          // button 1008
@@ -86,7 +91,7 @@ public:
     // The window came back from the taskbar (or another outside restore).
     WindowActions RestoredFromTaskbar();
     WindowActions RefitTimer();
-    WindowActions ToggleVisibility();  // tray menu 32775
+    WindowActions ToggleVisibility();  // the tray menu's 隐藏/显示
     WindowActions BossButton();        // button 1005: only hides
     WindowActions BossHotkey();
     WindowActions TrayLeftClick();

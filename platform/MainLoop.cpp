@@ -102,6 +102,18 @@ void RunOnMainThread(std::function<void()> task) {
                     DeleteTask);
 }
 
+void Workers::StartThread(std::function<void()> body) {
+    std::thread([body = std::move(body)] {
+        try {
+            body();
+        } catch (const std::exception& error) {
+            g_critical("unexpected error in a worker: %s", error.what());
+        } catch (...) {
+            g_critical("unexpected error in a worker");
+        }
+    }).detach();
+}
+
 void RunOnWorkerAndWait(std::function<void()> work) {
     GMainLoopPtr loop(g_main_loop_new(nullptr, FALSE));
     std::exception_ptr failure;

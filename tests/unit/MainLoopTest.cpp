@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -64,6 +67,58 @@ TEST(MainLoopTest, WaitingForAWorkerKeepsTheMainLoopRunning) {
 
     EXPECT_THROW(platform::RunOnWorkerAndWait([] { throw std::runtime_error("from the worker"); }),
                  std::runtime_error);
+}
+
+TEST(MainLoopTest, AWorkersResultReachesItsOwnerOnTheMainThread) {
+    const std::thread::id mainThread = std::this_thread::get_id();
+    platform::Workers workers;
+    std::optional<std::thread::id> workedOn;
+    std::optional<std::pair<int, std::thread::id>> handed;
+    workers.Start(
+        [&] {
+            workedOn = std::this_thread::get_id();
+            return 42;
+        },
+        [&](int result) {
+            handed = {result, std::this_thread::get_id()};
+        });
+    bool voidDone = false;
+    workers.Start([] {}, [&] { voidDone = true; });
+    ASSERT_TRUE(IterateUntil([&] { return handed && voidDone; }));
+    EXPECT_NE(*workedOn, mainThread);
+    EXPECT_EQ(handed->first, 42);
+    EXPECT_EQ(handed->second, mainThread);
+
+    // A worker that throws is logged and hands nothing back; the next one still works.
+    bool thrownDone = false;
+    workers.Start([]() -> int { throw std::runtime_error("logged on the worker"); },
+                  [&](int) { thrownDone = true; });
+    bool afterDone = false;
+    workers.Start([] {}, [&] { afterDone = true; });
+    ASSERT_TRUE(IterateUntil([&] { return afterDone; }));
+    IterateUntil([] { return false; });
+    EXPECT_FALSE(thrownDone);
+}
+
+TEST(MainLoopTest, AWorkerThatFinishesAfterItsOwnerHasGoneHandsBackToNobody) {
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    // The worker hands back a copy of probe: once only the test holds it, the worker has ended
+    // and the task that carried the result has run and been dropped.
+    const auto probe = std::make_shared<int>(7);
+    bool done = false;
+    {
+        platform::Workers workers;
+        workers.Start(
+            [released, probe] {
+                released.wait();
+                return probe;
+            },
+            [&](const std::shared_ptr<int>&) { done = true; });
+    }  // the owner goes while the worker is still busy
+    release.set_value();
+    ASSERT_TRUE(IterateUntil([&] { return probe.use_count() == 1; }));
+    EXPECT_FALSE(done) << "a result reached an owner that is gone";
 }
 
 TEST(MainLoopTest, ATimerRepeatsUntilItSaysStopOrItsHolderGoes) {

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "launcher/HostRestarts.h"
+#include "platform/MainLoop.h"
+
+namespace platform {
+class EmbedSocket;
+class WindowMessageReceiver;
+}  // namespace platform
+
+// The game host: a second process of the program that shows the game page and puts its window
+// into this link's socket. The link starts it, watches it, starts it again when it ends on its
+// own (a few times a minute at most), and carries the launcher's messages to it: fit, reload,
+// clear the caches, close.
+class GameHostLink {
+public:
+    // What the link tells its owner.
+    struct Handlers {
+        // The host's window arrived in the socket (true) or went (false).
+        std::function<void(bool attached)> attachedChanged;
+        // Asked when the host's window is first placed: whether it covers the whole window
+        // (full screen) rather than the part below the caption strip.
+        std::function<bool()> fillsWholeWindow;
+        // The host has cleared its engine's caches, as asked by ClearCaches.
+        std::function<void()> cachesCleared;
+    };
+
+    // program: the executable to start in game-host mode; gameUrl: the page it shows.
+    GameHostLink(std::string program, std::string gameUrl, Handlers handlers);
+    GameHostLink(const GameHostLink&) = delete;
+    GameHostLink& operator=(const GameHostLink&) = delete;
+    ~GameHostLink();
+
+    // The socket the host's window goes into, to be placed in the launcher window below the
+    // strip.
+    GtkWidget* SocketWidget() const;
+    // Whether the keyboard focus is in the socket, i.e. keys go to the game page.
+    bool SocketHasFocus() const;
+
+    // Starts the host; the socket must be in the launcher window, which must be made. The host
+    // announces its window when its page is up.
+    void Start();
+    // Tells the host to close and waits until it has handled that (a few seconds at most); a
+    // host that ends now is not started again.
+    void Close();
+
+    // Places the host's window below the strip, or over the whole window.
+    void Fit(bool wholeWindow);
+    // Reloads the game page.
+    void Reload();
+    // Asks the host to clear its engine's caches; the answer arrives as cachesCleared. False
+    // when there is no host window to ask.
+    bool ClearCaches();
+
+private:
+    void Launch();
+    void OnStarted(int pid);
+    void OnEnded();
+    // The host's window is gone: nothing more is sent to it.
+    void ForgetWindow();
+    std::int32_t OnMessage(std::uint32_t message, std::int32_t wParam);
+
+    std::string m_program;
+    std::string m_gameUrl;
+    Handlers m_handlers;
+    std::unique_ptr<platform::EmbedSocket> m_socket;
+    std::unique_ptr<platform::WindowMessageReceiver> m_messages;
+    unsigned long m_hGameWnd = 0;  // the host's window, once it has announced itself
+    int m_hostPid = 0;
+    bool m_closing = false;  // the host was told to close; its end is no accident
+    HostRestarts m_restarts;
+    platform::SourceId m_hostWatch;
+    platform::SourceId m_fitAfterAttach;
+    platform::Workers m_workers;  // last: a late worker finds the link gone before its parts
+};
