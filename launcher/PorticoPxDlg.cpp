@@ -5,6 +5,7 @@
 #include "app/Settings.h"
 #include "app/StartupMode.h"
 #include "app/StringTable.h"
+#include "gamehost/GameHostMessages.h"
 #include "launcher/HotkeyText.h"
 #include "launcher/MenbanDlg.h"
 #include "launcher/ServerName.h"
@@ -405,8 +406,8 @@ void CPortico_PxDlg::ChooseAnotherServer() {
 }
 
 void CPortico_PxDlg::Refresh() {
-    if (m_hGameWnd != 0) {
-        platform::PostWindowMessage(m_hGameWnd, {platform::kWmGameWndReload, 0, 0});
+    if (m_hGameWnd) {
+        platform::PostWindowMessage(m_hGameWnd, {kWmGameWndReload, 0, 0});
     }
 }
 
@@ -423,8 +424,7 @@ void CPortico_PxDlg::StartCacheCleaning() {
                           std::to_string(width) + "x" + std::to_string(height));
     // The game page's engine lives in the host, which clears its own caches first; without a
     // host there is no engine to ask.
-    if (m_hGameWnd != 0 &&
-        platform::PostWindowMessage(m_hGameWnd, {platform::kWmGameWndClearCache, 0, 0})) {
+    if (m_hGameWnd && platform::PostWindowMessage(m_hGameWnd, {kWmGameWndClearCache, 0, 0})) {
         // The folder pass follows the host's answer (OnHostMessage), or goes on without it
         // when a host that died or hangs never gives one: the overlay must not stay for good.
         ++m_pendingCacheAnswers;
@@ -493,8 +493,8 @@ void CPortico_PxDlg::RegisterHotkeys() {
 
 void CPortico_PxDlg::LaunchGameHost() {
     const std::string program = m_paths.runningExecutable;
-    const std::string line =
-        FormatGameHostLine(program, static_cast<std::int32_t>(m_socket->Id()), m_strGameUrl);
+    const std::string line = FormatGameHostLine(
+        program, static_cast<std::int32_t>(m_socket->Id().Value()), m_strGameUrl);
     m_closingHost = false;
     std::weak_ptr<CPortico_PxDlg*> self = m_self;
     // Started from a worker, so the window goes on at once whatever starting a process costs.
@@ -536,20 +536,20 @@ void CPortico_PxDlg::OnGameHostEnded() {
 }
 
 void CPortico_PxDlg::ForgetGameHostWindow() {
-    m_hGameWnd = 0;
+    m_hGameWnd = {};
     m_state.SetHostAttached(false);
 }
 
 void CPortico_PxDlg::CloseGameHost() {
     m_closingHost = true;
-    if (m_hGameWnd != 0) {
-        platform::SendWindowMessage(m_hGameWnd, {platform::kWmClose, 0, 0}, kHostReplyTimeout);
+    if (m_hGameWnd) {
+        platform::SendWindowMessage(m_hGameWnd, {kWmClose, 0, 0}, kHostReplyTimeout);
         g_usleep(50 * 1000);
     }
 }
 
 std::int32_t CPortico_PxDlg::OnHostMessage(std::uint32_t message, std::int32_t wParam) {
-    if (message == platform::kWmGameWndCacheCleared) {
+    if (message == kWmGameWndCacheCleared) {
         // Each start that asked the host gets its own folder pass, as two starts run two.
         if (m_pendingCacheAnswers > 0) {
             if (--m_pendingCacheAnswers == 0) {
@@ -559,10 +559,10 @@ std::int32_t CPortico_PxDlg::OnHostMessage(std::uint32_t message, std::int32_t w
         }
         return 0;
     }
-    if (message == platform::kWmGameWndAttach) {
-        m_hGameWnd = static_cast<unsigned long>(static_cast<std::uint32_t>(wParam));
+    if (message == kWmGameWndAttach) {
+        m_hGameWnd = platform::XWindowId(static_cast<std::uint32_t>(wParam));
         m_state.SetHostAttached(true);
-        platform::DebugOutput("game host attached: " + std::to_string(m_hGameWnd));
+        platform::DebugOutput("game host attached: " + m_hGameWnd.ToString());
         // Shown at its place once this answer has reached the host, which waits for it.
         m_fitAfterAttach = platform::SourceId::Timeout(0, [this] {
             SendFit(m_state.FullScreen());
@@ -573,8 +573,8 @@ std::int32_t CPortico_PxDlg::OnHostMessage(std::uint32_t message, std::int32_t w
 }
 
 void CPortico_PxDlg::SendFit(bool wholeWindow) {
-    if (m_hGameWnd != 0) {
-        platform::SendWindowMessage(m_hGameWnd, {platform::kWmGameWndFit, wholeWindow ? 1 : 0, 0},
+    if (m_hGameWnd) {
+        platform::SendWindowMessage(m_hGameWnd, {kWmGameWndFit, wholeWindow ? 1 : 0, 0},
                                     kHostReplyTimeout);
     }
 }

@@ -10,6 +10,7 @@
 #include "launcher/HostRestarts.h"
 #include "launcher/WindowState.h"
 #include "platform/MainLoop.h"
+#include "platform/XWindowId.h"
 #include "ui/PngImage.h"
 #include "ui/SkinWindow.h"
 #include "ui/TouchButton.h"
@@ -96,7 +97,7 @@ private:
     std::unique_ptr<platform::GlobalHotkeys> m_hotkeys;
     std::unique_ptr<CMenbanDlg> m_pMenban;  // the wait overlay of cache cleaning
 
-    unsigned long m_hGameWnd = 0;  // the game host's window, once it has announced itself
+    platform::XWindowId m_hGameWnd;  // the game host's window, once it has announced itself
     int m_hostPid = 0;
     bool m_closingHost = false;  // the host was told to close; its end is no accident
     HostRestarts m_restarts;
