@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "gamehost/GameHostMessages.h"
 #include "gamehost/MyHtmlView.h"
 #include "platform/DebugOutput.h"
 #include "platform/WindowMessageCodec.h"
@@ -20,7 +21,7 @@ constexpr guint kForcedEndMs = 1000;
 
 }  // namespace
 
-CGameWndDlg::CGameWndDlg(unsigned long frameWnd, std::string gameUrl)
+CGameWndDlg::CGameWndDlg(platform::XWindowId frameWnd, std::string gameUrl)
     : m_hFrameWnd(frameWnd), m_strGameUrl(std::move(gameUrl)) {}
 
 // The members go in the reverse of their order: the watch and the message receiver before the
@@ -35,7 +36,7 @@ int CGameWndDlg::DoModal() {
 }
 
 void CGameWndDlg::OnInitDialog() {
-    if (m_hFrameWnd != 0) {
+    if (m_hFrameWnd) {
         m_plug = std::make_unique<platform::EmbedPlug>(m_hFrameWnd);
         GtkWidget* window = m_plug->Widget();
         m_pHtmlView = std::make_unique<CMyHtmlView>();
@@ -51,7 +52,7 @@ void CGameWndDlg::OnInitDialog() {
             return OnMessage(message.message, message.wParam);
         });
         platform::SendWindowMessage(
-            m_hFrameWnd, {platform::kWmGameWndAttach, static_cast<std::int32_t>(m_plug->Id()), 0},
+            m_hFrameWnd, {kWmGameWndAttach, static_cast<std::int32_t>(m_plug->Id().Value()), 0},
             kAttachTimeout);
     }
     m_watch = std::make_unique<platform::WindowWatch>(
@@ -69,7 +70,7 @@ void CGameWndDlg::OnInitDialog() {
 
 std::int32_t CGameWndDlg::OnMessage(std::uint32_t message, std::int32_t wParam) {
     switch (message) {
-        case platform::kWmGameWndFit:
+        case kWmGameWndFit:
             // The window always has the launcher's holding area's size; the launcher places that
             // area (below the strip, or the whole window when wParam is 1).
             platform::DebugOutput("game host fit: " + std::to_string(wParam));
@@ -77,13 +78,13 @@ std::int32_t CGameWndDlg::OnMessage(std::uint32_t message, std::int32_t wParam) 
                 gtk_widget_show(m_plug->Widget());
             }
             return 0;
-        case platform::kWmGameWndReload:
+        case kWmGameWndReload:
             Reload();
             return 0;
-        case platform::kWmGameWndClearCache:
+        case kWmGameWndClearCache:
             ClearCache();
             return 0;
-        case platform::kWmClose:
+        case kWmClose:
             OnClose();
             return 0;
         default:
@@ -103,7 +104,7 @@ void CGameWndDlg::ClearCache() {
             before.sites > 0 ? "*******第二次查找缓存:缓存大小为:" + std::to_string(before.bytes) +
                                    "。************\r\n"
                              : std::string("*******第二次查找缓存:未找到缓存。************\r\n"));
-        platform::PostWindowMessage(frame, {platform::kWmGameWndCacheCleared, cleared ? 1 : 0, 0});
+        platform::PostWindowMessage(frame, {kWmGameWndCacheCleared, cleared ? 1 : 0, 0});
     });
 }
 

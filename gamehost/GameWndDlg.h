@@ -5,6 +5,7 @@
 
 #include "platform/GLibHandles.h"
 #include "platform/MainLoop.h"
+#include "platform/XWindowId.h"
 
 class CMyHtmlView;
 namespace platform {
@@ -19,7 +20,7 @@ class WindowWatch;
 class CGameWndDlg {
 public:
     // frameWnd is the launcher's window that holds this one.
-    CGameWndDlg(unsigned long frameWnd, std::string gameUrl);
+    CGameWndDlg(platform::XWindowId frameWnd, std::string gameUrl);
     CGameWndDlg(const CGameWndDlg&) = delete;
     CGameWndDlg& operator=(const CGameWndDlg&) = delete;
     ~CGameWndDlg();
@@ -36,7 +37,7 @@ private:
     // Clears the game page engine's caches and tells the launcher when it is done.
     void ClearCache();
 
-    unsigned long m_hFrameWnd;
+    platform::XWindowId m_hFrameWnd;
     std::string m_strGameUrl;
     std::unique_ptr<platform::EmbedPlug> m_plug;
     std::unique_ptr<CMyHtmlView> m_pHtmlView;

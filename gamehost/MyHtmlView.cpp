@@ -2,9 +2,22 @@
 
 #include "platform/DebugOutput.h"
 #include "platform/DefaultBrowser.h"
+#include "platform/WebViewOptions.h"
 #include "platform/desktop/WebView.h"
 
-CMyHtmlView::CMyHtmlView() : m_view(std::make_unique<platform::WebView>()) {
+namespace {
+
+// The game page's engine, set apart from the login popup's so that either can change alone.
+platform::WebViewOptions GamePageOptions() {
+    return {.javaScript = true,
+            .developerExtras = false,
+            .rendering = platform::RenderingPolicy::Never,
+            .userAgentAddition = {}};
+}
+
+}  // namespace
+
+CMyHtmlView::CMyHtmlView() : m_view(std::make_unique<platform::WebView>(GamePageOptions())) {
     m_view->SetContextMenuBlocked(true);
     m_view->SetLinkClickedHandler(
         [](const std::string& url) { platform::DebugOutput("单击事件:" + url); });

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "app/StartupMode.h"
+#include "gamehost/GameHostMessages.h"
 #include "platform/DebugOutput.h"
 #include "platform/Process.h"
 #include "platform/WindowMessageCodec.h"
@@ -48,7 +49,7 @@ void GameHostLink::Start() {
 
 void GameHostLink::Launch() {
     const std::string line =
-        FormatGameHostLine(m_program, static_cast<std::int32_t>(m_socket->Id()), m_gameUrl);
+        FormatGameHostLine(m_program, static_cast<std::int32_t>(m_socket->Id().Value()), m_gameUrl);
     m_closing = false;
     // Started from a worker, so the window goes on at once whatever starting a process costs.
     m_workers.Start([program = m_program, line] { return platform::SpawnProcess(program, line); },
@@ -82,7 +83,7 @@ void GameHostLink::OnEnded() {
 }
 
 void GameHostLink::ForgetWindow() {
-    m_hGameWnd = 0;
+    m_hGameWnd = {};
     if (m_handlers.attachedChanged) {
         m_handlers.attachedChanged(false);
     }
@@ -90,8 +91,8 @@ void GameHostLink::ForgetWindow() {
 
 void GameHostLink::Close() {
     m_closing = true;
-    if (m_hGameWnd != 0) {
-        platform::SendWindowMessage(m_hGameWnd, {platform::kWmClose, 0, 0}, kHostReplyTimeout);
+    if (m_hGameWnd) {
+        platform::SendWindowMessage(m_hGameWnd, {kWmClose, 0, 0}, kHostReplyTimeout);
         // The host has put its page away and is ending. The pause lets its process go before
         // this launcher ends or a new one starts, so that two game pages never run at once.
         g_usleep(kHostEndingMicroseconds);
@@ -99,36 +100,35 @@ void GameHostLink::Close() {
 }
 
 void GameHostLink::Fit(bool wholeWindow) {
-    if (m_hGameWnd != 0) {
-        platform::SendWindowMessage(m_hGameWnd, {platform::kWmGameWndFit, wholeWindow ? 1 : 0, 0},
+    if (m_hGameWnd) {
+        platform::SendWindowMessage(m_hGameWnd, {kWmGameWndFit, wholeWindow ? 1 : 0, 0},
                                     kHostReplyTimeout);
     }
 }
 
 void GameHostLink::Reload() {
-    if (m_hGameWnd != 0) {
-        platform::PostWindowMessage(m_hGameWnd, {platform::kWmGameWndReload, 0, 0});
+    if (m_hGameWnd) {
+        platform::PostWindowMessage(m_hGameWnd, {kWmGameWndReload, 0, 0});
     }
 }
 
 bool GameHostLink::ClearCaches() {
-    return m_hGameWnd != 0 &&
-           platform::PostWindowMessage(m_hGameWnd, {platform::kWmGameWndClearCache, 0, 0});
+    return m_hGameWnd && platform::PostWindowMessage(m_hGameWnd, {kWmGameWndClearCache, 0, 0});
 }
 
 std::int32_t GameHostLink::OnMessage(std::uint32_t message, std::int32_t wParam) {
-    if (message == platform::kWmGameWndCacheCleared) {
+    if (message == kWmGameWndCacheCleared) {
         if (m_handlers.cachesCleared) {
             m_handlers.cachesCleared();
         }
         return 0;
     }
-    if (message == platform::kWmGameWndAttach) {
-        m_hGameWnd = static_cast<unsigned long>(static_cast<std::uint32_t>(wParam));
+    if (message == kWmGameWndAttach) {
+        m_hGameWnd = platform::XWindowId(static_cast<std::uint32_t>(wParam));
         if (m_handlers.attachedChanged) {
             m_handlers.attachedChanged(true);
         }
-        platform::DebugOutput("game host attached: " + std::to_string(m_hGameWnd));
+        platform::DebugOutput("game host attached: " + m_hGameWnd.ToString());
         // Placed once this answer has reached the host, which waits for it.
         m_fitAfterAttach = platform::SourceId::Timeout(0, [this] {
             Fit(m_handlers.fillsWholeWindow && m_handlers.fillsWholeWindow());

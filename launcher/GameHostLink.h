@@ -9,6 +9,7 @@
 
 #include "launcher/HostRestarts.h"
 #include "platform/MainLoop.h"
+#include "platform/XWindowId.h"
 
 namespace platform {
 class EmbedSocket;
@@ -72,7 +73,7 @@ private:
     Handlers m_handlers;
     std::unique_ptr<platform::EmbedSocket> m_socket;
     std::unique_ptr<platform::WindowMessageReceiver> m_messages;
-    unsigned long m_hGameWnd = 0;  // the host's window, once it has announced itself
+    platform::XWindowId m_hGameWnd;  // the host's window, once it has announced itself
     int m_hostPid = 0;
     bool m_closing = false;  // the host was told to close; its end is no accident
     HostRestarts m_restarts;

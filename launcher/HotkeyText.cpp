@@ -4,6 +4,8 @@
 #include <array>
 #include <cstddef>
 
+#include "platform/VirtualKeys.h"
+
 namespace {
 
 constexpr std::size_t kNameCount = 88;
@@ -18,28 +20,32 @@ constexpr std::string_view kNumberPadDigits[] = {"Num0", "Num1", "Num2", "Num3",
                                                  "Num5", "Num6", "Num7", "Num8", "Num9"};
 
 constexpr HotkeyKeyName kOtherKeys[] = {
-    {"Alt", 18},      {"Ctrl", 17}, {"Shift", 16},  {"Space", 32}, {"PageUp", 33},
-    {"PageDown", 34}, {"End", 35},  {"Home", 36},   {"Left", 37},  {"Up", 38},
-    {"Right", 39},    {"Down", 40}, {"Insert", 45}, {"Num+", 107}, {"NumDel", 110},
-    {"Delete", 46},   {";", 186},   {"+", 187},     {",", 188},    {"-", 189},
-    {".", 190},       {"/", 191},   {"`", 192},     {"[", 219},    {"\\", 220},
-    {"]", 221},       {"'", 222},   {"Num*", 106},  {"Num-", 109}, {"Num/", 111},
+    {"Alt", vk::kAlt},       {"Ctrl", vk::kControl},   {"Shift", vk::kShift},
+    {"Space", vk::kSpace},   {"PageUp", vk::kPageUp},  {"PageDown", vk::kPageDown},
+    {"End", vk::kEnd},       {"Home", vk::kHome},      {"Left", vk::kLeft},
+    {"Up", vk::kUp},         {"Right", vk::kRight},    {"Down", vk::kDown},
+    {"Insert", vk::kInsert}, {"Num+", vk::kAdd},       {"NumDel", vk::kDecimal},
+    {"Delete", vk::kDelete}, {";", vk::kSemicolon},    {"+", vk::kEquals},
+    {",", vk::kComma},       {"-", vk::kMinus},        {".", vk::kPeriod},
+    {"/", vk::kSlash},       {"`", vk::kGrave},        {"[", vk::kBracketLeft},
+    {"\\", vk::kBackslash},  {"]", vk::kBracketRight}, {"'", vk::kApostrophe},
+    {"Num*", vk::kMultiply}, {"Num-", vk::kSubtract},  {"Num/", vk::kDivide},
 };
 
 constexpr std::array<HotkeyKeyName, kNameCount> BuildTable() {
     std::array<HotkeyKeyName, kNameCount> table{};
     std::size_t next = 0;
     for (std::size_t i = 0; i < kDigits.size(); ++i) {
-        table[next++] = {kDigits.substr(i, 1), static_cast<unsigned>('0' + i)};
+        table[next++] = {kDigits.substr(i, 1), static_cast<unsigned>(vk::k0 + i)};
     }
     for (std::size_t i = 0; i < kLetters.size(); ++i) {
-        table[next++] = {kLetters.substr(i, 1), static_cast<unsigned>('A' + i)};
+        table[next++] = {kLetters.substr(i, 1), static_cast<unsigned>(vk::kA + i)};
     }
     for (std::size_t i = 0; i < std::size(kFunctionKeys); ++i) {
-        table[next++] = {kFunctionKeys[i], static_cast<unsigned>(112 + i)};
+        table[next++] = {kFunctionKeys[i], static_cast<unsigned>(vk::kF1 + i)};
     }
     for (std::size_t i = 0; i < std::size(kNumberPadDigits); ++i) {
-        table[next++] = {kNumberPadDigits[i], static_cast<unsigned>(96 + i)};
+        table[next++] = {kNumberPadDigits[i], static_cast<unsigned>(vk::kNumPad0 + i)};
     }
     for (const HotkeyKeyName& key : kOtherKeys) {
         table[next++] = key;
@@ -50,6 +56,10 @@ constexpr std::array<HotkeyKeyName, kNameCount> BuildTable() {
 // Filled at compile time: a name too many or too few fails the build here.
 constexpr std::array<HotkeyKeyName, kNameCount> kTable = BuildTable();
 static_assert(kTable.back().keyCode != 0);
+static_assert(std::size(kDigits) == vk::k9 - vk::k0 + 1 &&
+              std::size(kLetters) == vk::kZ - vk::kA + 1);
+static_assert(std::size(kFunctionKeys) == vk::kF12 - vk::kF1 + 1);
+static_assert(std::size(kNumberPadDigits) == vk::kNumPad9 - vk::kNumPad0 + 1);
 
 unsigned ModifierFlag(std::string_view token) {
     if (token == "Alt") {

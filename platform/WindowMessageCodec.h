@@ -5,19 +5,10 @@
 #include <optional>
 
 // The launcher and the game host talk through numbered window messages carried by X client
-// messages. This is their wire form, kept free of X11 so that it can be checked on its own.
+// messages; the numbers belong to the game host's side of the program. This is their wire form,
+// kept free of X11 so that it can be checked on its own.
 
 namespace platform {
-
-// The numbers the two processes exchange.
-inline constexpr std::uint32_t kWmClose = 16;
-inline constexpr std::uint32_t kWmGameWndAttach = 3025;  // host to launcher, sent
-inline constexpr std::uint32_t kWmGameWndReload = 3026;  // launcher to host, posted
-inline constexpr std::uint32_t kWmGameWndFit = 3027;     // launcher to host, sent
-// The game page's engine lives in the host: the launcher asks it to clear its caches (posted),
-// and the host posts back when it is done, wParam 1 when they were cleared.
-inline constexpr std::uint32_t kWmGameWndClearCache = 3028;    // launcher to host, posted
-inline constexpr std::uint32_t kWmGameWndCacheCleared = 3029;  // host to launcher, posted
 
 // One message as its handler sees it.
 struct WindowMessage {

@@ -19,7 +19,8 @@ ui::Rect ClientArea(CSkinWindow& host) {
 
 }  // namespace
 
-CWebBrowserBase::CWebBrowserBase() : m_view(std::make_unique<platform::WebView>()) {
+CWebBrowserBase::CWebBrowserBase(const platform::WebViewOptions& options)
+    : m_view(std::make_unique<platform::WebView>(options)) {
     // The hooks are virtual, so they reach the derived class: the view calls them only from
     // the main loop, never while this object is being built.
     m_view->SetBeforeNavigateHandler([this](const std::string& url) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/WebViewOptions.h"
 #include "ui/CairoHandles.h"
 
 class CSkinWindow;
@@ -19,7 +20,8 @@ class WebView;
 // reach the hooks. The page keeps its own context menu and keys.
 class CWebBrowserBase {
 public:
-    CWebBrowserBase();
+    // The view is made with options; the defaults are the login popup's.
+    explicit CWebBrowserBase(const platform::WebViewOptions& options = {});
     CWebBrowserBase(const CWebBrowserBase&) = delete;
     CWebBrowserBase& operator=(const CWebBrowserBase&) = delete;
     // Disconnects the page from this object and destroys the view (taking it out of the host

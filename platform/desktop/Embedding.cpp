@@ -2,6 +2,8 @@
 
 #include <gtk/gtkx.h>
 
+#include <cstdint>
+
 namespace platform {
 
 EmbedSocket::EmbedSocket() : m_socket(gtk_socket_new()) {
@@ -23,15 +25,17 @@ EmbedSocket::~EmbedSocket() {
     g_object_unref(m_socket);
 }
 
-unsigned long EmbedSocket::Id() const {
-    return gtk_widget_get_realized(m_socket) ? gtk_socket_get_id(GTK_SOCKET(m_socket)) : 0;
+XWindowId EmbedSocket::Id() const {
+    return gtk_widget_get_realized(m_socket)
+               ? XWindowId(static_cast<std::uint32_t>(gtk_socket_get_id(GTK_SOCKET(m_socket))))
+               : XWindowId();
 }
 
 bool EmbedSocket::HasPlug() const {
     return gtk_socket_get_plug_window(GTK_SOCKET(m_socket)) != nullptr;
 }
 
-EmbedPlug::EmbedPlug(unsigned long socketId) : m_plug(gtk_plug_new(socketId)) {
+EmbedPlug::EmbedPlug(XWindowId socketId) : m_plug(gtk_plug_new(socketId.Value())) {
     g_object_ref_sink(m_plug);
 }
 
@@ -40,8 +44,10 @@ EmbedPlug::~EmbedPlug() {
     g_object_unref(m_plug);
 }
 
-unsigned long EmbedPlug::Id() const {
-    return gtk_widget_get_realized(m_plug) ? gtk_plug_get_id(GTK_PLUG(m_plug)) : 0;
+XWindowId EmbedPlug::Id() const {
+    return gtk_widget_get_realized(m_plug)
+               ? XWindowId(static_cast<std::uint32_t>(gtk_plug_get_id(GTK_PLUG(m_plug))))
+               : XWindowId();
 }
 
 bool EmbedPlug::IsEmbedded() const {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/SignalConnection.h"
+#include "platform/XWindowId.h"
 
 // A window of another process shown inside one of ours (XEmbed): the launcher holds a socket,
 // the game host puts its window into it as a plug. The plug always has the socket's size.
@@ -21,8 +22,8 @@ public:
     ~EmbedSocket();
 
     GtkWidget* Widget() const { return m_socket; }
-    // The id another process embeds into; 0 until the widget is in a realized window.
-    unsigned long Id() const;
+    // The id another process embeds into; none until the widget is in a realized window.
+    XWindowId Id() const;
     // Whether a plug is in the socket now.
     bool HasPlug() const;
 
@@ -42,15 +43,15 @@ private:
 // another process.
 class EmbedPlug {
 public:
-    explicit EmbedPlug(unsigned long socketId);
+    explicit EmbedPlug(XWindowId socketId);
     EmbedPlug(const EmbedPlug&) = delete;
     EmbedPlug& operator=(const EmbedPlug&) = delete;
     ~EmbedPlug();
 
     // The plug's window (a GtkWindow); the owner adds its content.
     GtkWidget* Widget() const { return m_plug; }
-    // The plug's own X window id, once realized.
-    unsigned long Id() const;
+    // The plug's own X window id, once realized; none before.
+    XWindowId Id() const;
     // Whether the socket has taken the plug.
     bool IsEmbedded() const;
 

@@ -5,6 +5,8 @@
 #include <gdk/gdkx.h>
 
 #include <algorithm>
+#include <array>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -15,92 +17,85 @@
 #include "platform/CallbackGuard.h"
 #include "platform/DebugOutput.h"
 #include "platform/GLibHandles.h"
+#include "platform/VirtualKeys.h"
 
 namespace platform {
 namespace {
 
-// The keysyms a virtual-key code stands for, as a US keyboard labels its keys; the first one
-// the keyboard has wins. The grab is on the key, so every symbol the key carries counts.
+// A virtual-key code and the keysyms it stands for, as a US keyboard labels its keys; the first
+// one the keyboard has wins. The grab is on the key, so every symbol the key carries counts.
+struct KeyKeysyms {
+    unsigned virtualKey;
+    std::array<KeySym, 2> keysyms;  // NoSymbol where there is no second one
+};
+
+constexpr KeyKeysyms kKeysyms[] = {
+    {vk::kShift, {XK_Shift_L}},
+    {vk::kControl, {XK_Control_L}},
+    {vk::kAlt, {XK_Alt_L}},
+    {vk::kSpace, {XK_space}},
+    {vk::kPageUp, {XK_Prior}},
+    {vk::kPageDown, {XK_Next}},
+    {vk::kEnd, {XK_End}},
+    {vk::kHome, {XK_Home}},
+    {vk::kLeft, {XK_Left}},
+    {vk::kUp, {XK_Up}},
+    {vk::kRight, {XK_Right}},
+    {vk::kDown, {XK_Down}},
+    {vk::kInsert, {XK_Insert}},
+    {vk::kDelete, {XK_Delete}},
+    {vk::kMultiply, {XK_KP_Multiply}},
+    {vk::kAdd, {XK_KP_Add}},
+    {vk::kSubtract, {XK_KP_Subtract}},
+    // The number pad's "Del ." key: KP_Delete without Num Lock, KP_Decimal (or a comma) with it.
+    // KP_Decimal alone is also the first symbol of a key few keyboards have (the evdev key 129),
+    // which the search would find first.
+    {vk::kDecimal, {XK_KP_Delete, XK_KP_Decimal}},
+    {vk::kDivide, {XK_KP_Divide}},
+    {vk::kSemicolon, {XK_semicolon}},
+    {vk::kEquals, {XK_equal}},
+    {vk::kComma, {XK_comma}},
+    {vk::kMinus, {XK_minus}},
+    {vk::kPeriod, {XK_period}},
+    {vk::kSlash, {XK_slash}},
+    {vk::kGrave, {XK_grave}},
+    {vk::kBracketLeft, {XK_bracketleft}},
+    {vk::kBackslash, {XK_backslash}},
+    {vk::kBracketRight, {XK_bracketright}},
+    {vk::kApostrophe, {XK_apostrophe}},
+};
+
+// A run of codes whose keysyms run on in the same order.
+struct KeyRun {
+    unsigned first;
+    unsigned last;
+    KeySym firstKeysym;
+};
+
+constexpr KeyRun kKeyRuns[] = {
+    {vk::kA, vk::kZ, XK_a},
+    {vk::k0, vk::k9, XK_0},
+    {vk::kF1, vk::kF12, XK_F1},
+    {vk::kNumPad0, vk::kNumPad9, XK_KP_0},
+};
+
 std::vector<KeySym> KeysymsOf(unsigned virtualKey) {
-    if (virtualKey >= 'A' && virtualKey <= 'Z') {
-        return {XK_a + (virtualKey - 'A')};
+    for (const KeyRun& run : kKeyRuns) {
+        if (virtualKey >= run.first && virtualKey <= run.last) {
+            return {run.firstKeysym + (virtualKey - run.first)};
+        }
     }
-    if (virtualKey >= '0' && virtualKey <= '9') {
-        return {XK_0 + (virtualKey - '0')};
+    const auto* found = std::ranges::find(kKeysyms, virtualKey, &KeyKeysyms::virtualKey);
+    if (found == std::end(kKeysyms)) {
+        return {};
     }
-    if (virtualKey >= 112 && virtualKey <= 123) {
-        return {XK_F1 + (virtualKey - 112)};
+    std::vector<KeySym> keysyms;
+    for (const KeySym keysym : found->keysyms) {
+        if (keysym != NoSymbol) {
+            keysyms.push_back(keysym);
+        }
     }
-    if (virtualKey >= 96 && virtualKey <= 105) {
-        return {XK_KP_0 + (virtualKey - 96)};
-    }
-    switch (virtualKey) {
-        case 16:
-            return {XK_Shift_L};
-        case 17:
-            return {XK_Control_L};
-        case 18:
-            return {XK_Alt_L};
-        case 32:
-            return {XK_space};
-        case 33:
-            return {XK_Prior};
-        case 34:
-            return {XK_Next};
-        case 35:
-            return {XK_End};
-        case 36:
-            return {XK_Home};
-        case 37:
-            return {XK_Left};
-        case 38:
-            return {XK_Up};
-        case 39:
-            return {XK_Right};
-        case 40:
-            return {XK_Down};
-        case 45:
-            return {XK_Insert};
-        case 46:
-            return {XK_Delete};
-        case 106:
-            return {XK_KP_Multiply};
-        case 107:
-            return {XK_KP_Add};
-        case 109:
-            return {XK_KP_Subtract};
-        case 110:
-            // The number pad's "Del ." key: KP_Delete without Num Lock, KP_Decimal (or a
-            // comma) with it. KP_Decimal alone is also the first symbol of a key few keyboards
-            // have (the evdev key 129), which the search would find first.
-            return {XK_KP_Delete, XK_KP_Decimal};
-        case 111:
-            return {XK_KP_Divide};
-        case 186:
-            return {XK_semicolon};
-        case 187:
-            return {XK_equal};
-        case 188:
-            return {XK_comma};
-        case 189:
-            return {XK_minus};
-        case 190:
-            return {XK_period};
-        case 191:
-            return {XK_slash};
-        case 192:
-            return {XK_grave};
-        case 219:
-            return {XK_bracketleft};
-        case 220:
-            return {XK_backslash};
-        case 221:
-            return {XK_bracketright};
-        case 222:
-            return {XK_apostrophe};
-        default:
-            return {};
-    }
+    return keysyms;
 }
 
 // 0 when the keyboard has no key for it.

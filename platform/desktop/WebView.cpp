@@ -73,6 +73,35 @@ bool IsContextMenuKey(const GdkEventKey& event) {
            (event.keyval == GDK_KEY_F10 && (event.state & GDK_SHIFT_MASK) != 0);
 }
 
+WebKitHardwareAccelerationPolicy EnginePolicy(RenderingPolicy policy) {
+    switch (policy) {
+        case RenderingPolicy::OnDemand:
+            return WEBKIT_HARDWARE_ACCELERATION_POLICY_ON_DEMAND;
+        case RenderingPolicy::Always:
+            return WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS;
+        case RenderingPolicy::Never:
+            break;
+    }
+    return WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER;
+}
+
+GObjectPtr<WebKitSettings> EngineSettings(const WebViewOptions& options) {
+    GObjectPtr<WebKitSettings> settings(webkit_settings_new());
+    // The engine's switch for all JavaScript would silence the view's own page script too, and
+    // with it the reports of completed documents and clicked links: only the page's scripts go.
+    webkit_settings_set_enable_javascript(settings.get(), TRUE);
+    webkit_settings_set_enable_javascript_markup(settings.get(), options.javaScript);
+    webkit_settings_set_enable_developer_extras(settings.get(), options.developerExtras);
+    webkit_settings_set_hardware_acceleration_policy(settings.get(),
+                                                     EnginePolicy(options.rendering));
+    if (!options.userAgentAddition.empty()) {
+        const std::string agent = std::string(webkit_settings_get_user_agent(settings.get())) +
+                                  " " + options.userAgentAddition;
+        webkit_settings_set_user_agent(settings.get(), agent.c_str());
+    }
+    return settings;
+}
+
 }  // namespace
 
 struct WebView::Page {
@@ -217,7 +246,7 @@ struct WebView::Page {
     }
 };
 
-WebView::WebView() : m_page(std::make_unique<Page>()) {
+WebView::WebView(const WebViewOptions& options) : m_page(std::make_unique<Page>()) {
     Page* page = m_page.get();
     page->content = GObjectPtr<WebKitUserContentManager>(webkit_user_content_manager_new());
     WebKitUserContentManager* content = page->content.get();
@@ -226,15 +255,11 @@ WebView::WebView() : m_page(std::make_unique<Page>()) {
         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kScriptWorld, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, script);
 
-    g_autoptr(WebKitSettings) settings = webkit_settings_new();
-    webkit_settings_set_enable_javascript(settings, TRUE);
-    webkit_settings_set_enable_developer_extras(settings, FALSE);
-    webkit_settings_set_hardware_acceleration_policy(settings,
-                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    const GObjectPtr<WebKitSettings> settings = EngineSettings(options);
     // Ours until the destructor, whatever its parent does.
     page->view = AdoptObject(WEBKIT_WEB_VIEW(
         g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", SharedWebContext(),
-                     "user-content-manager", content, "settings", settings, nullptr)));
+                     "user-content-manager", content, "settings", settings.get(), nullptr)));
     // Handlers first, then the names: a message never arrives without its handler.
     page->Connect();
     webkit_user_content_manager_register_script_message_handler_in_world(

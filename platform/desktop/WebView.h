@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/WebViewOptions.h"
+
 // WebKit stays out of this header: the rest of the program reaches web pages only through
 // this class, so only platform/ builds against the engine.
 
@@ -41,10 +43,8 @@ void ReleaseWebEngine();
 // One embedded web page: a GTK widget the caller places in a window, with the navigation and
 // load events of the page and of every frame in it reported as plain C++ callbacks. All views
 // of the process share one web context (see ConfigureWebData). Callbacks run on the main
-// thread from the main loop; a callback may destroy the view. JavaScript is on, developer
-// tools are off, and pages are drawn without hardware acceleration (the machines we run on
-// draw with a software GL renderer, where accelerated compositing costs far more CPU). When
-// the page's web process dies, the page is loaded again.
+// thread from the main loop; a callback may destroy the view. The engine's settings are the
+// options the view is made with. When the page's web process dies, the page is loaded again.
 class WebView {
 public:
     // Gets the target address of a navigation before its request is sent; true cancels it.
@@ -54,7 +54,7 @@ public:
     // Gets a key press meant for the page; true keeps it from the page.
     using KeyFilter = std::function<bool(const GdkEventKey& event)>;
 
-    WebView();
+    explicit WebView(const WebViewOptions& options = {});
     WebView(const WebView&) = delete;
     WebView& operator=(const WebView&) = delete;
     // Disconnects every signal and takes the widget out of its parent; nothing reaches the

@@ -19,9 +19,9 @@ constexpr const char* kMessageAtom = "_ORVENNA_WINDOW_MESSAGE";
 
 // X window ids fit in 29 bits. 0 and 1 are no windows to XSendEvent but stand for the window
 // under the pointer and the window with the focus: a message must never land there by mistake.
-constexpr unsigned long kMaxXid = 0x1fffffff;
-bool IsWindowId(unsigned long xid) {
-    return xid > 1 && xid <= kMaxXid;
+constexpr std::uint32_t kMaxXid = 0x1fffffff;
+bool IsWindowId(XWindowId xid) {
+    return xid.Value() > 1 && xid.Value() <= kMaxXid;
 }
 
 GdkDisplay* X11Display() {
@@ -146,9 +146,13 @@ private:
 
 }  // namespace
 
-unsigned long XidOf(GtkWidget* widget) {
+XWindowId XidOf(GtkWidget* widget) {
     GdkWindow* window = widget != nullptr ? gtk_widget_get_window(widget) : nullptr;
-    return window != nullptr && GDK_IS_X11_WINDOW(window) ? gdk_x11_window_get_xid(window) : 0;
+    if (window == nullptr || !GDK_IS_X11_WINDOW(window)) {
+        return {};
+    }
+    // The protocol's ids are 32-bit; Xlib only carries them in a long.
+    return XWindowId(static_cast<std::uint32_t>(gdk_x11_window_get_xid(window)));
 }
 
 struct WindowMessageReceiver::Listener {
@@ -208,13 +212,13 @@ void WindowMessageReceiver::SetHandler(Handler handler) {
     m_listener->handler = std::move(handler);
 }
 
-bool PostWindowMessage(unsigned long targetXid, const WindowMessage& message) {
+bool PostWindowMessage(XWindowId targetXid, const WindowMessage& message) {
     GdkDisplay* display = X11Display();
     return display != nullptr && IsWindowId(targetXid) &&
-           SendWords(display, targetXid, EncodeRequest({message, 0, 0}));
+           SendWords(display, targetXid.Value(), EncodeRequest({message, 0, 0}));
 }
 
-std::optional<std::int32_t> SendWindowMessage(unsigned long targetXid, const WindowMessage& message,
+std::optional<std::int32_t> SendWindowMessage(XWindowId targetXid, const WindowMessage& message,
                                               std::chrono::milliseconds timeout) {
     GdkDisplay* display = X11Display();
     if (display == nullptr || !IsWindowId(targetXid)) {
@@ -222,7 +226,7 @@ std::optional<std::int32_t> SendWindowMessage(unsigned long targetXid, const Win
     }
     ReplyPort port(display);
     const std::uint32_t serial = NextSerial();
-    if (!SendWords(display, targetXid, EncodeRequest({message, port.Xid(), serial}))) {
+    if (!SendWords(display, targetXid.Value(), EncodeRequest({message, port.Xid(), serial}))) {
         return std::nullopt;
     }
     return port.Wait(message.message, serial, timeout);

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "platform/WindowMessageCodec.h"
+#include "platform/XWindowId.h"
 
 // Window messages between processes on one X display: numbered messages with two values,
 // carried by client messages to an X window. A posted message is sent and forgotten; a sent
@@ -16,9 +17,9 @@
 
 namespace platform {
 
-// The X window id of widget's own window, the address other processes send messages to; 0
+// The X window id of widget's own window, the address other processes send messages to; none
 // while the widget has no window (not realized) or on a display that is not X11.
-unsigned long XidOf(GtkWidget* widget);
+XWindowId XidOf(GtkWidget* widget);
 
 // Takes the window messages that reach one widget's X window and answers the sent ones.
 class WindowMessageReceiver {
@@ -49,14 +50,14 @@ private:
 
 // Puts message on the X window targetXid and returns at once. False when the window does not
 // exist (or is no window id at all); true says nothing about whether it was handled.
-bool PostWindowMessage(unsigned long targetXid, const WindowMessage& message);
+bool PostWindowMessage(XWindowId targetXid, const WindowMessage& message);
 
 // Puts message on the X window targetXid and waits for its handler's result, running the main
 // loop meanwhile: messages sent to this process (a handler that sends back, for one) are
 // handled during the wait, and so is everything else the loop does. Nothing when the window
 // does not exist, which is known at once, or when no answer has come within timeout (the
 // receiver is hung, has no handler of ours, or went away during the wait).
-std::optional<std::int32_t> SendWindowMessage(unsigned long targetXid, const WindowMessage& message,
+std::optional<std::int32_t> SendWindowMessage(XWindowId targetXid, const WindowMessage& message,
                                               std::chrono::milliseconds timeout);
 
 }  // namespace platform

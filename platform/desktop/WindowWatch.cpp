@@ -126,13 +126,12 @@ struct WindowWatch::Watcher {
     }
 };
 
-WindowWatch::WindowWatch(unsigned long xid, std::function<void()> onGone,
+WindowWatch::WindowWatch(XWindowId xid, std::function<void()> onGone,
                          std::chrono::milliseconds interval)
     : m_watcher(std::make_unique<Watcher>()) {
     m_watcher->report = std::make_shared<Watcher::Report>();
     m_watcher->report->onGone = std::move(onGone);
-    // An id over 32 bits is no window; cut short, it could name one.
-    const xcb_window_t window = xid <= UINT32_MAX ? static_cast<xcb_window_t>(xid) : XCB_NONE;
+    const xcb_window_t window = xid.Value();
     // Connected and following before this returns, so that the window's end is noticed from
     // here on, even when it comes before the thread's first look.
     const std::string displayName = ToolkitDisplayName();

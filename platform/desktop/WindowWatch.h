@@ -4,6 +4,8 @@
 #include <functional>
 #include <memory>
 
+#include "platform/XWindowId.h"
+
 namespace platform {
 
 // Watches whether an X window, usually another process's, still exists, and reports when it is
@@ -19,7 +21,7 @@ public:
     // display cannot be reached (which takes the window with it), onGone runs once on the main
     // thread and the watch stops. Connects to the display before it returns: the toolkit's
     // display when there is one, else $DISPLAY. Call on the main thread.
-    WindowWatch(unsigned long xid, std::function<void()> onGone,
+    WindowWatch(XWindowId xid, std::function<void()> onGone,
                 std::chrono::milliseconds interval = kDefaultInterval);
     WindowWatch(const WindowWatch&) = delete;
     WindowWatch& operator=(const WindowWatch&) = delete;

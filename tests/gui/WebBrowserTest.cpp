@@ -1,7 +1,8 @@
 // The browser site (CWebBrowserBase over platform::WebView) on a real X desktop, against a
 // real HTTP server on loopback: what the page and its frames report and when, cancelled
-// navigations, the page hidden while it loads, keys, links, the context menu, refused new
-// windows, the cookie file shared between processes, and a web process that dies.
+// navigations, the page hidden while it loads, keys, links, the page's scripts turned off, the
+// context menu, refused new windows, the cookie file shared between processes, and a web process
+// that dies.
 //
 // Everything goes through tests/probes/BrowserProbe.cpp, which prints "navigate", "complete",
 // "link", "cancel" and "shown" lines. The server (written below, run with python3) logs each
@@ -468,6 +469,35 @@ TEST(WebBrowserTest, LinkClicksAreReportedWithTheNearestLinkAndStillFollowed) {
                             [](const std::string& l) { return l.rfind("link ", 0) == 0; }),
               1)
         << "a click outside a link reports none";
+}
+
+TEST(WebBrowserTest, PageScriptsRunOnlyWhenTheViewIsMadeWithJavaScript) {
+    GuiSession session;
+    TestSite site(session);
+    // The page's script writes a picture into it; the load event waits for the picture, so a
+    // page whose script ran has asked for it by the time it is reported complete.
+    site.AddPage("scripted.html", Page("#e0a020",
+                                       "<script>document.write('<img src=\"script-ran.png' + "
+                                       "location.search + '\">');</script>"));
+    const struct {
+        const char* key;
+        bool javaScript;
+    } cases[] = {{"on", true}, {"off", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        const std::string page = std::string("scripted.html?") + c.key;
+        std::vector<std::string> options;
+        if (!c.javaScript) {
+            options.push_back("--no-javascript");
+        }
+        ProbeRun probe = StartProbe(session, site, page, options);
+        // the view's own report comes either way
+        ASSERT_TRUE(probe.WaitFor("complete", site.Url(page))) << probe.program->Stdout();
+        EXPECT_EQ(site.RequestsFor(std::string("script-ran.png?") + c.key).size(),
+                  c.javaScript ? 1u : 0u)
+            << site.Server().Stderr();
+        EndProbe(probe);
+    }
 }
 
 TEST(WebBrowserTest, NewWindowsAreReportedButNeverOpened) {

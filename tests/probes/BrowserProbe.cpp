@@ -18,6 +18,7 @@
 //   --data DIR                keep web data and cache under DIR (DIR/data, DIR/cache)
 //   --block-context-menu      no context menu, right button, Menu key or Shift+F10 in the page
 //   --links                   report link clicks
+//   --no-javascript           make the view with the page's own scripts off
 //   --destroy-on-complete     destroy the browser inside the first completion hook, then end
 //   --report FILE             append every line to FILE as well
 //
@@ -52,6 +53,7 @@ struct Options {
     std::string dataFolder;
     bool blockContextMenu = false;
     bool links = false;
+    bool javaScript = true;
     bool destroyOnComplete = false;
     std::string reportFile;
 };
@@ -73,7 +75,8 @@ class ProbeWindow;
 
 class ProbeBrowser : public CWebBrowserBase {
 public:
-    ProbeBrowser(ProbeWindow& host, const Options& options) : m_host(host), m_options(options) {
+    ProbeBrowser(ProbeWindow& host, const Options& options)
+        : CWebBrowserBase({.javaScript = options.javaScript}), m_host(host), m_options(options) {
         m_rcLayout = kLoginLayout;
         GetWebBrowser()->SetContextMenuBlocked(options.blockContextMenu);
         if (options.links) {
@@ -184,6 +187,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
             options.blockContextMenu = true;
         } else if (arg == "--links") {
             options.links = true;
+        } else if (arg == "--no-javascript") {
+            options.javaScript = false;
         } else if (arg == "--destroy-on-complete") {
             options.destroyOnComplete = true;
         } else if (options.url.empty() && arg.rfind("--", 0) != 0) {
@@ -203,7 +208,8 @@ int main(int argc, char** argv) {
     if (!ParseOptions(argc, argv, options)) {
         std::fprintf(stderr,
                      "usage: browser_probe URL [--cancel TEXT]... [--hidden-until-complete] "
-                     "[--data DIR] [--block-context-menu] [--links] [--destroy-on-complete] "
+                     "[--data DIR] [--block-context-menu] [--links] [--no-javascript] "
+                     "[--destroy-on-complete] "
                      "[--report FILE]\n");
         return 2;
     }

@@ -34,17 +34,20 @@
 #include <utility>
 #include <vector>
 
+#include "gamehost/GameHostMessages.h"
 #include "platform/DebugOutput.h"
 #include "platform/GLibHandles.h"
 #include "platform/MainLoop.h"
 #include "platform/SignalConnection.h"
 #include "platform/WindowMessageCodec.h"
+#include "platform/XWindowId.h"
 #include "platform/desktop/GuiToolkit.h"
 #include "platform/desktop/WindowMessages.h"
 #include "platform/desktop/WindowWatch.h"
 
 using namespace std::chrono_literals;
 using platform::WindowMessage;
+using platform::XWindowId;
 
 namespace {
 
@@ -59,6 +62,13 @@ void Print(const std::string& line) {
 
 std::string ReplyText(const std::string& prefix, const std::optional<std::int32_t>& reply) {
     return reply ? prefix + "reply " + std::to_string(*reply) : prefix + "no reply";
+}
+
+// A window id as the command line gives it, in any base. An id over 32 bits is no window: cut
+// short, it could name one.
+XWindowId ParseXid(const std::string& text) {
+    const unsigned long long id = std::stoull(text, nullptr, 0);
+    return id <= UINT32_MAX ? XWindowId(static_cast<std::uint32_t>(id)) : XWindowId();
 }
 
 // Wraps like the 32-bit values on the wire do.
@@ -116,13 +126,13 @@ public:
             gtk_widget_show_all(m_window);
         }
         m_receiver = std::make_unique<platform::WindowMessageReceiver>(m_window);
-        Print("xid " + std::to_string(Xid()));
+        Print("xid " + Xid().ToString());
     }
     ProbeWindow(const ProbeWindow&) = delete;
     ProbeWindow& operator=(const ProbeWindow&) = delete;
     ~ProbeWindow() { Destroy(); }
 
-    unsigned long Xid() const { return platform::XidOf(m_window); }
+    XWindowId Xid() const { return platform::XidOf(m_window); }
 
     // Answers as the receiver mode describes; callBack, when set, is the message answered by
     // sending back.
@@ -130,7 +140,7 @@ public:
         m_receiver->SetHandler([this, callBack](const WindowMessage& message) {
             Print("got " + std::to_string(message.message) + " " + std::to_string(message.wParam) +
                   " " + std::to_string(message.lParam));
-            if (message.message == platform::kWmClose) {
+            if (message.message == kWmClose) {
                 // as the game host does: the window and its receiver go inside the handler
                 Destroy();
                 Quit();
@@ -138,8 +148,8 @@ public:
             }
             if (callBack && message.message == *callBack) {
                 const auto reply = platform::SendWindowMessage(
-                    static_cast<std::uint32_t>(message.wParam),
-                    {platform::kWmGameWndFit, kCallBackParam, 0}, kDefaultTimeout);
+                    XWindowId(static_cast<std::uint32_t>(message.wParam)),
+                    {kWmGameWndFit, kCallBackParam, 0}, kDefaultTimeout);
                 Print(ReplyText("called back ", reply));
                 return reply ? Wrapped(static_cast<long long>(*reply) + kCallBackOffset) : -1;
             }
@@ -176,20 +186,20 @@ private:
 };
 
 struct Target {
-    unsigned long xid = 0;
+    XWindowId xid;
     WindowMessage message;
 };
 
-std::optional<Target> ParseTarget(const std::vector<std::string>& words, unsigned long self) {
+std::optional<Target> ParseTarget(const std::vector<std::string>& words, XWindowId self) {
     if (words.size() < 4 || words.size() > 5) {
         return std::nullopt;
     }
     try {
         Target target;
-        target.xid = std::stoul(words[1], nullptr, 0);
+        target.xid = ParseXid(words[1]);
         target.message.message = static_cast<std::uint32_t>(std::stoul(words[2]));
-        target.message.wParam =
-            words[3] == "self" ? static_cast<std::int32_t>(self) : Wrapped(std::stoll(words[3]));
+        target.message.wParam = words[3] == "self" ? static_cast<std::int32_t>(self.Value())
+                                                   : Wrapped(std::stoll(words[3]));
         target.message.lParam = words.size() == 5 ? Wrapped(std::stoll(words[4])) : 0;
         return target;
     } catch (const std::exception&) {
@@ -238,10 +248,10 @@ int SendToSelf() {
     ProbeWindow window(false);
     window.Answer(std::nullopt);
     window.Run([&] {
-        Print(ReplyText("", platform::SendWindowMessage(
-                                window.Xid(), {platform::kWmGameWndFit, 20, 0}, kDefaultTimeout)));
-        Print(platform::PostWindowMessage(window.Xid(), {platform::kWmClose, 0, 0}) ? "posted"
-                                                                                    : "not posted");
+        Print(ReplyText("", platform::SendWindowMessage(window.Xid(), {kWmGameWndFit, 20, 0},
+                                                        kDefaultTimeout)));
+        Print(platform::PostWindowMessage(window.Xid(), {kWmClose, 0, 0}) ? "posted"
+                                                                          : "not posted");
     });
     return 0;
 }
@@ -251,10 +261,10 @@ int Watch(const Arguments& arguments) {
     if (words.size() < 2 || words.size() > 3) {
         return 2;
     }
-    unsigned long xid = 0;
+    XWindowId xid;
     std::chrono::milliseconds interval = platform::WindowWatch::kDefaultInterval;
     try {
-        xid = std::stoul(words[1], nullptr, 0);
+        xid = ParseXid(words[1]);
         if (words.size() == 3) {
             interval = std::chrono::milliseconds(std::stoll(words[2]));
         }

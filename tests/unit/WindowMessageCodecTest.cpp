@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "gamehost/GameHostMessages.h"
 #include "platform/WindowMessageCodec.h"
 
 using platform::DecodeReply;
@@ -36,20 +37,20 @@ WindowMessageWords ZeroExtended(const WindowMessageWords& words) {
 }
 
 const WindowMessageRequest kRequests[] = {
-    {{platform::kWmGameWndReload, 0, 0}, 0, 0},                  // posted
-    {{platform::kWmClose, 0, 0}, 0x00a00007, 1},                 // sent
-    {{platform::kWmGameWndAttach, 0x1fffffff, 0}, 0x400001, 9},  // a window id as wParam
-    {{platform::kWmGameWndFit, -1, -2}, 0x1fffffff, kMaxWord},
-    {{platform::kWmGameWndFit, kMinInt, kMaxInt}, 0x200003, 0x80000000},
+    {{kWmGameWndReload, 0, 0}, 0, 0},                  // posted
+    {{kWmClose, 0, 0}, 0x00a00007, 1},                 // sent
+    {{kWmGameWndAttach, 0x1fffffff, 0}, 0x400001, 9},  // a window id as wParam
+    {{kWmGameWndFit, -1, -2}, 0x1fffffff, kMaxWord},
+    {{kWmGameWndFit, kMinInt, kMaxInt}, 0x200003, 0x80000000},
     {{kMaxWord, kMaxInt, kMinInt}, 0x3e00001, 0x7fffffff},
     {{0x80000000, -123456, 0}, 0, 0},
     {{0, 0, 0}, 0, 0},
 };
 
 const WindowMessageReply kReplies[] = {
-    {platform::kWmGameWndAttach, 0, 1},
-    {platform::kWmGameWndFit, -1, kMaxWord},
-    {platform::kWmClose, kMinInt, 0x80000000},
+    {kWmGameWndAttach, 0, 1},
+    {kWmGameWndFit, -1, kMaxWord},
+    {kWmClose, kMinInt, 0x80000000},
     {kMaxWord, kMaxInt, 7},
     {0, -246911, 2},
 };

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+
+// The window messages the launcher and the game host exchange (platform/WindowMessageCodec.h is
+// their wire form). Plain numbers, so that both sides and the tests agree on them without either
+// side's windows.
+
+// Asks the window that gets it to close, as a window manager's close would.
+inline constexpr std::uint32_t kWmClose = 16;  // launcher to host, sent
+// The host's window is ready: wParam is its X window id.
+inline constexpr std::uint32_t kWmGameWndAttach = 3025;  // host to launcher, sent
+inline constexpr std::uint32_t kWmGameWndReload = 3026;  // launcher to host, posted
+// The launcher has placed the holding area: wParam 1 when it is the whole window.
+inline constexpr std::uint32_t kWmGameWndFit = 3027;  // launcher to host, sent
+// The game page's engine lives in the host: the launcher asks it to clear its caches (posted),
+// and the host posts back when it is done, wParam 1 when they were cleared.
+inline constexpr std::uint32_t kWmGameWndClearCache = 3028;    // launcher to host, posted
+inline constexpr std::uint32_t kWmGameWndCacheCleared = 3029;  // host to launcher, posted

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+
+// How a web view's engine is set up, as a value the view's owner chooses. Free of the toolkit
+// and the engine, so that a decision about the settings (one drawn from the machine or from a
+// settings file) can be plain C++.
+
+namespace platform {
+
+// Whether the engine may draw pages on the graphics hardware. On a software GL renderer
+// (llvmpipe) accelerated compositing costs several times the CPU for the same frames, so the
+// views of this program draw without it unless told otherwise.
+enum class RenderingPolicy {
+    Never,     // always drawn in software; WebGL stays available
+    OnDemand,  // accelerated while a page asks for it (3D transforms, WebGL)
+    Always,    // accelerated for every page
+};
+
+// The settings a web view is made with; they hold for the view's whole life. The defaults are
+// those of every page the program shows today.
+struct WebViewOptions {
+    // Whether the page's own scripts run (script elements, event attributes, javascript:
+    // addresses). The view's own reports (completed documents, link clicks) work either way.
+    bool javaScript = true;
+    // Whether the engine's inspector can be opened on the page.
+    bool developerExtras = false;
+    RenderingPolicy rendering = RenderingPolicy::Never;
+    // Text appended, after a space, to the engine's user agent; empty leaves it as it is.
+    std::string userAgentAddition;
+};
+
+}  // namespace platform
