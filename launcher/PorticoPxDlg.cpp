@@ -21,6 +21,7 @@
 #include "platform/desktop/TrayIcon.h"
 #include "platform/desktop/WebView.h"
 #include "platform/desktop/WindowMessages.h"
+#include "res/Artwork.h"
 #include "setup/FirstRunSetup.h"
 #include "ui/CustomMessageBox.h"
 #include "ui/TextDrawing.h"
@@ -28,10 +29,10 @@
 
 namespace {
 
-constexpr int kTrayIconId = 273;
-constexpr int kCaptionLeftId = 203;
-constexpr int kCaptionFillId = 172;
-constexpr int kCaptionRightId = 206;
+constexpr int kTrayIconId = art::kAppIcon.id;
+constexpr int kCaptionLeftId = art::kCaptionLeft.id;
+constexpr int kCaptionFillId = art::kCaptionMiddle.id;
+constexpr int kCaptionRightId = art::kCaptionRight.id;
 constexpr unsigned kServerNameColour = 0xFFFFF3CD;
 constexpr int kTrayMenuOffsetX = -130;
 // The strip's right end that holds the buttons: the leftmost button starts this far from the
@@ -42,7 +43,19 @@ constexpr guint kHostCacheAnswerMs = 30000;
 constexpr int kBossHotkey = 2;
 constexpr int kFullScreenHotkey = 3;
 
+// A caption button is the size of its pictures.
 struct ButtonLook {
+    constexpr ButtonLook(CaptionButton id, int offsetFromRight, const art::ButtonFamily& pictures,
+                         const char* toolTip)
+        : id(id),
+          offsetFromRight(offsetFromRight),
+          width(pictures.normal.width),
+          height(pictures.normal.height),
+          normal(pictures.normal.id),
+          hover(pictures.hover.id),
+          pressed(pictures.pressed.id),
+          toolTip(toolTip) {}
+
     CaptionButton id;
     int offsetFromRight;  // x = client width - offset
     int width;
@@ -52,15 +65,15 @@ struct ButtonLook {
 };
 
 constexpr ButtonLook kButtonLooks[] = {
-    {CaptionButton::Close, 28, 28, 26, 207, 208, 227, ""},
-    {CaptionButton::Maximize, 57, 28, 26, 220, 213, 228, ""},
-    {CaptionButton::Restore, 57, 28, 26, 221, 217, 229, ""},
-    {CaptionButton::Minimize, 86, 28, 26, 209, 210, 230, ""},
-    {CaptionButton::FullScreen, 192, 85, 24, 224, 214, 234, "全屏/取消全屏（快捷键F11）"},
-    {CaptionButton::BossKey, 294, 97, 24, 223, 215, 233, "老板键（快捷键F10）"},
-    {CaptionButton::ClearCache, 384, 85, 24, 252, 253, 261, "清除缓存"},
-    {CaptionButton::Refresh, 448, 59, 24, 226, 219, 236, "刷新"},
-    {CaptionButton::Server, 512, 59, 24, 211, 212, 231, "选择新的服务器"},
+    {CaptionButton::Close, 28, art::kWindowClose, ""},
+    {CaptionButton::Maximize, 57, art::kWindowMaximize, ""},
+    {CaptionButton::Restore, 57, art::kWindowRestore, ""},
+    {CaptionButton::Minimize, 86, art::kWindowMinimize, ""},
+    {CaptionButton::FullScreen, 192, art::kFullScreen, "全屏/取消全屏（快捷键F11）"},
+    {CaptionButton::BossKey, 294, art::kBossKey, "老板键（快捷键F10）"},
+    {CaptionButton::ClearCache, 384, art::kClearCache, "清除缓存"},
+    {CaptionButton::Refresh, 448, art::kRefresh, "刷新"},
+    {CaptionButton::Server, 512, art::kServers, "选择新的服务器"},
 };
 
 }  // namespace
