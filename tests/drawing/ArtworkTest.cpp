@@ -18,6 +18,10 @@
 #include "platform/Resources.h"
 #include "res/Artwork.h"
 
+// The program's bundle (glib-compile-resources --c-name orvenna_resources, res/CMakeLists.txt),
+// apart from the tests' own resources that the same process carries.
+extern "C" GResource* orvenna_resources_get_resource(void);
+
 namespace {
 
 using PixbufPtr = platform::GObjectPtr<GdkPixbuf>;
@@ -131,8 +135,8 @@ TEST(ArtworkTest, TheBundleHoldsExactlyTheTablesPictures) {
     for (const std::string& type : types) {
         const std::string folder = "/res/" + type;
         GError* raw = nullptr;
-        char** children =
-            g_resources_enumerate_children(folder.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, &raw);
+        char** children = g_resource_enumerate_children(
+            orvenna_resources_get_resource(), folder.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, &raw);
         const platform::GErrorPtr error(raw);
         ASSERT_NE(children, nullptr) << folder << ": " << (error ? error->message : "");
         for (char** child = children; *child != nullptr; ++child) {
