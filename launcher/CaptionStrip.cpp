@@ -2,14 +2,12 @@
 
 #include <algorithm>
 
+#include "res/Artwork.h"
 #include "ui/SkinWindow.h"
 #include "ui/TextDrawing.h"
 
 namespace {
 
-constexpr int kCaptionLeftId = 203;
-constexpr int kCaptionFillId = 172;
-constexpr int kCaptionRightId = 206;
 constexpr unsigned kServerNameColour = 0xFFFFF3CD;
 // The strip's right end that holds the buttons: the leftmost button starts this far from the
 // window's right edge.
@@ -18,30 +16,27 @@ constexpr int kButtonTop = 3;
 // The width of the window when restored: the fixed part of the strip a restore redraws.
 constexpr int kRestoredWidth = 1000;
 
-// One button: where it sits, its pictures, its tooltip and what a click asks for.
+// One button: where it sits, its pictures (it is their size), its tooltip and what a click
+// asks for.
 struct ButtonRow {
     CaptionButton id;
     std::function<void()> CaptionCommands::*command;
     int offsetFromRight;  // x = client width - offset
-    int width;
-    int height;
-    int normal, hover, pressed;
+    const art::ButtonFamily& pictures;
     const char* toolTip;
 };
 
 const ButtonRow kButtonRows[] = {
-    {CaptionButton::Close, &CaptionCommands::close, 28, 28, 26, 207, 208, 227, ""},
-    {CaptionButton::Maximize, &CaptionCommands::maximize, 57, 28, 26, 220, 213, 228, ""},
-    {CaptionButton::Restore, &CaptionCommands::restore, 57, 28, 26, 221, 217, 229, ""},
-    {CaptionButton::Minimize, &CaptionCommands::minimize, 86, 28, 26, 209, 210, 230, ""},
-    {CaptionButton::FullScreen, &CaptionCommands::fullScreen, 192, 85, 24, 224, 214, 234,
+    {CaptionButton::Close, &CaptionCommands::close, 28, art::kWindowClose, ""},
+    {CaptionButton::Maximize, &CaptionCommands::maximize, 57, art::kWindowMaximize, ""},
+    {CaptionButton::Restore, &CaptionCommands::restore, 57, art::kWindowRestore, ""},
+    {CaptionButton::Minimize, &CaptionCommands::minimize, 86, art::kWindowMinimize, ""},
+    {CaptionButton::FullScreen, &CaptionCommands::fullScreen, 192, art::kFullScreen,
      "全屏/取消全屏（快捷键F11）"},
-    {CaptionButton::BossKey, &CaptionCommands::bossKey, 294, 97, 24, 223, 215, 233,
-     "老板键（快捷键F10）"},
-    {CaptionButton::ClearCache, &CaptionCommands::clearCache, 384, 85, 24, 252, 253, 261,
-     "清除缓存"},
-    {CaptionButton::Refresh, &CaptionCommands::refresh, 448, 59, 24, 226, 219, 236, "刷新"},
-    {CaptionButton::Server, &CaptionCommands::server, 512, 59, 24, 211, 212, 231, "选择新的服务器"},
+    {CaptionButton::BossKey, &CaptionCommands::bossKey, 294, art::kBossKey, "老板键（快捷键F10）"},
+    {CaptionButton::ClearCache, &CaptionCommands::clearCache, 384, art::kClearCache, "清除缓存"},
+    {CaptionButton::Refresh, &CaptionCommands::refresh, 448, art::kRefresh, "刷新"},
+    {CaptionButton::Server, &CaptionCommands::server, 512, art::kServers, "选择新的服务器"},
 };
 
 }  // namespace
@@ -60,9 +55,11 @@ CaptionStrip::~CaptionStrip() = default;
 void CaptionStrip::Create() {
     for (const ButtonRow& row : kButtonRows) {
         auto button = std::make_unique<CTouchButton>(static_cast<int>(row.id));
-        button->Create(m_window, GTK_FIXED(m_buttonArea),
-                       {kButtonAreaWidth - row.offsetFromRight, kButtonTop, row.width, row.height});
-        button->SetStateImages(row.normal, row.hover, row.pressed);
+        const art::Picture& look = row.pictures.normal;
+        button->Create(
+            m_window, GTK_FIXED(m_buttonArea),
+            {kButtonAreaWidth - row.offsetFromRight, kButtonTop, look.width, look.height});
+        button->SetStateImages(row.pictures);
         button->SetToolTip(row.toolTip, true);
         button->SetClickHandler([this, command = row.command](int) {
             if (const auto& run = m_commands.*command) {
@@ -71,9 +68,9 @@ void CaptionStrip::Create() {
         });
         m_buttons[row.id] = std::move(button);
     }
-    m_left = LoadPngResource(kCaptionLeftId);
-    m_fill = LoadPngResource(kCaptionFillId);
-    m_right = LoadPngResource(kCaptionRightId);
+    m_left = LoadPngResource(art::kCaptionLeft.id);
+    m_fill = LoadPngResource(art::kCaptionMiddle.id);
+    m_right = LoadPngResource(art::kCaptionRight.id);
 }
 
 void CaptionStrip::ShowButtons(bool shown) {

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "launcher/WindowState.h"
+#include "res/Artwork.h"
 #include "ui/PngImage.h"
 #include "ui/TouchButton.h"
 
@@ -34,7 +35,8 @@ struct CaptionCommands {
 // its window, whose background paint draws it; clicks reach the window as its commands.
 class CaptionStrip {
 public:
-    static constexpr int kHeight = 30;
+    // The strip is as high as its pictures.
+    static constexpr int kHeight = art::kCaptionMiddle.height;
 
     CaptionStrip(CSkinWindow& window, CaptionCommands commands);
     CaptionStrip(const CaptionStrip&) = delete;

@@ -1,12 +1,12 @@
 #include "launcher/MenbanDlg.h"
 
 #include "app/StringTable.h"
+#include "res/Artwork.h"
 #include "ui/TextDrawing.h"
 
 namespace {
 
-constexpr int kTileId = 275;
-constexpr int kFirstFrameId = 276;
+static_assert(art::kSpinnerFrames.size() == 4, "the overlay turns through four frames");
 constexpr unsigned kTextColour = 0xFFFFF5D3;
 constexpr double kOpacity = 229.0 / 255.0;
 
@@ -17,9 +17,9 @@ CMenbanDlg::CMenbanDlg() = default;
 CMenbanDlg::~CMenbanDlg() = default;
 
 void CMenbanDlg::Create(GtkWindow* owner) {
-    m_tile = LoadPngResource(kTileId);
+    m_tile = LoadPngResource(art::kWaitTint.id);
     for (int i = 0; i < 4; ++i) {
-        m_frames[i] = LoadPngResource(kFirstFrameId + i);
+        m_frames[i] = LoadPngResource(art::kSpinnerFrames[i].id);
     }
     m_nFrameIndex = 1;
     m_nCurrentFrame = 0;
@@ -59,7 +59,7 @@ void CMenbanDlg::Hide() {
 }
 
 void CMenbanDlg::NextFrame() {
-    // Frames run 276, 277, 278, 279 and again; the index picks the frame, then moves on.
+    // Frames run 0, 1, 2, 3 and again; the index picks the frame, then moves on.
     if (m_nFrameIndex < 1 || m_nFrameIndex > 4) {
         m_nFrameIndex = 1;
     }

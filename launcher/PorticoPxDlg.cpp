@@ -17,13 +17,14 @@
 #include "platform/desktop/GuiToolkit.h"
 #include "platform/desktop/TrayIcon.h"
 #include "platform/desktop/WebView.h"
+#include "res/Artwork.h"
 #include "setup/FirstRunSetup.h"
 #include "ui/CustomMessageBox.h"
 #include "update/LauncherUpdate.h"
 
 namespace {
 
-constexpr int kTrayIconId = 273;
+constexpr int kTrayIconId = art::kAppIcon.id;
 constexpr int kTrayMenuOffsetX = -130;
 constexpr int kBossHotkey = 2;
 constexpr int kFullScreenHotkey = 3;

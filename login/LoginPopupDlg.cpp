@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <string>
-#include <tuple>
+#include <utility>
 
 #include "app/StringTable.h"
 #include "login/CloseQuestion.h"
@@ -13,6 +13,17 @@ namespace {
 
 constexpr unsigned kSeeThroughGreen = 0x00FF00;
 constexpr double kOpacity = 250.0 / 255.0;
+
+// The buttons sit at the right edge, each the size of its pictures.
+ui::Rect MinimizeButtonRect() {
+    constexpr art::Picture look = art::kPopupMinimize.normal;
+    return {CLoginPopupDlg::kWidth - look.width, 1, look.width, look.height};
+}
+
+ui::Rect CloseButtonRect() {
+    constexpr art::Picture look = art::kPopupClose.normal;
+    return {CLoginPopupDlg::kWidth - 30, 39, look.width, look.height};
+}
 
 }  // namespace
 
@@ -50,16 +61,16 @@ void CLoginPopupDlg::Create(GtkWindow* owner) {
     m_pBrowser->NavigateTo(LoadStringResource(ids::kLoginPageUrl));
     m_pBrowser->SetBrowserRect({});  // hidden while it loads: the loading notice shows
 
-    m_background = LoadColorKeyedBitmap(318, kSeeThroughGreen);
+    m_background = LoadColorKeyedBitmap(art::kLoginPopup.id, kSeeThroughGreen);
     ApplyTransparency(ComposeLook().get());
     // Whole-window alpha only takes on a mapped window, and only with a compositor.
     m_mapped = platform::SignalConnection::Connect<void(GtkWidget*)>(
         window, "map", [](GtkWidget* widget) { gtk_widget_set_opacity(widget, kOpacity); });
 
-    m_btnMinimize.Create(*this, {kWidth - 34, 1, 34, 34});
-    m_btnMinimize.SetStateImages(320, 321, 322);
-    m_btnClose.Create(*this, {kWidth - 30, 39, 26, 26});
-    m_btnClose.SetStateImages(323, 324, 325);
+    m_btnMinimize.Create(*this, MinimizeButtonRect());
+    m_btnMinimize.SetStateImages(art::kPopupMinimize);
+    m_btnClose.Create(*this, CloseButtonRect());
+    m_btnClose.SetStateImages(art::kPopupClose);
     m_btnMinimize.SetClickHandler([this](int) {
         if (m_onMinimize) {
             m_onMinimize();
@@ -76,10 +87,10 @@ ui::CairoSurfacePtr CLoginPopupDlg::ComposeLook() const {
     if (m_background) {
         m_background->Draw(cr.get(), 0, 0);
     }
-    for (const auto& [id, x, y] :
-         {std::tuple{320, kWidth - 34, 1}, std::tuple{323, kWidth - 30, 39}}) {
+    for (const auto& [id, rect] : {std::pair{art::kPopupMinimize.normal.id, MinimizeButtonRect()},
+                                   std::pair{art::kPopupClose.normal.id, CloseButtonRect()}}) {
         if (auto picture = LoadPngResource(id)) {
-            picture->Draw(cr.get(), x, y);
+            picture->Draw(cr.get(), rect.x, rect.y);
         }
     }
     return look;

@@ -9,18 +9,19 @@
 #include "login/UpdateCheckHook.h"
 #include "login/WebFormLogin.h"
 #include "platform/SignalConnection.h"
+#include "res/Artwork.h"
 #include "ui/PngImage.h"
 #include "ui/SkinWindow.h"
 #include "ui/TouchButton.h"
 
-// The login popup: 465 x 385 over the splash, see-through where its background is pure green,
-// showing the publisher's login page once it has loaded. It tells its owner, through the
-// handlers the owner sets, when the page hands over the game address, when the player asks to
-// minimise, and when the player has confirmed quitting.
+// The login popup: the size of its background picture, over the splash, see-through where its
+// background is pure green, showing the publisher's login page once it has loaded. It tells its
+// owner, through the handlers the owner sets, when the page hands over the game address, when the
+// player asks to minimise, and when the player has confirmed quitting.
 class CLoginPopupDlg : public CSkinWindow {
 public:
-    static constexpr int kWidth = 465;
-    static constexpr int kHeight = 385;
+    static constexpr int kWidth = art::kLoginPopup.width;
+    static constexpr int kHeight = art::kLoginPopup.height;
 
     // updateCheck runs once, on the first completed document (may be empty). While it runs the
     // popup takes no input and shows a download's progress over its loading picture.

@@ -5,11 +5,11 @@
 #include "login/CloseQuestion.h"
 #include "login/LoginPopupDlg.h"
 #include "platform/DebugOutput.h"
+#include "res/Artwork.h"
 #include "ui/TextDrawing.h"
 
 namespace {
 
-constexpr int kSplashImageId = 319;
 constexpr unsigned kVersionColour = 0xFFCBAE5B;
 
 }  // namespace
@@ -23,7 +23,7 @@ CPorticoLogin::CPorticoLogin(std::string runningExecutable, UpdateCheckHook upda
 CPorticoLogin::~CPorticoLogin() = default;
 
 int CPorticoLogin::DoModal() {
-    m_pImage = LoadPngResource(kSplashImageId);
+    m_pImage = LoadPngResource(art::kSplash.id);
     m_nImageWidth = m_pImage ? m_pImage->Width() : 0;
     m_nImageHeight = m_pImage ? m_pImage->Height() : 0;
     m_versionText = GetFileVersionText(m_runningExecutable);

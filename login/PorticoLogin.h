@@ -10,7 +10,7 @@
 
 class CLoginPopupDlg;
 
-// The login splash: a borderless window that is its 1076 x 618 picture, see-through where the
+// The login splash: a borderless window that is its picture (art::kSplash), see-through where the
 // picture is, carrying the login popup at (562, 117) from its top-left corner. It runs the
 // first-run setup before it shows, and ends only when the popup hands over the game address
 // or the user confirms quitting through the close question.

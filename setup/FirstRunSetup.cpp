@@ -4,13 +4,13 @@
 #include "app/FileVersion.h"
 #include "platform/FileSystem.h"
 #include "platform/Resources.h"
+#include "res/Artwork.h"
 #include "setup/DefaultFiles.h"
 #include "setup/DesktopEntry.h"
 #include "update/VersionCompare.h"
 
 namespace {
 
-constexpr int kProgramIconId = 273;
 // The largest icon file compared before rewriting it; a bigger file is simply replaced.
 constexpr std::size_t kMaxIconBytes = 16 * 1024 * 1024;
 
@@ -37,7 +37,7 @@ void MakeUserDataFolder(const AppPaths& paths) {
 
 // The program's icon, which the play entries show.
 void WriteProgramIcon(const std::string& resFolder) {
-    const auto icon = platform::LoadResourceBytes("ICON", kProgramIconId);
+    const auto icon = platform::LoadResourceBytes(art::kAppIcon.type, art::kAppIcon.id);
     if (!icon) {
         return;
     }

@@ -19,13 +19,16 @@ int CCustomMessageBox::DoModal() {
     gtk_window_set_type_hint(Window(), GDK_WINDOW_TYPE_HINT_DIALOG);
     SetDragAnywhere(true);
 
+    // The close glyph's button is a 9 x 9 target, a column narrower than its picture.
     m_closeButton.Create(*this, {kWidth - 19, 10, 9, 9});
-    m_closeButton.SetStateImages(316, 316, 316);
-    m_okButton.Create(*this, {32, kHeight - 55, 78, 25});
-    m_okButton.SetStateImages(314, 313, 313);
-    m_cancelButton.Create(*this, {120, kHeight - 55, 78, 25});
-    m_cancelButton.SetStateImages(312, 311, 311);
-    m_backgroundImage = LoadPngResource(304);
+    m_closeButton.SetStateImages(art::kMessageClose);
+    constexpr art::Picture ok = art::kMessageOk.normal;
+    m_okButton.Create(*this, {32, kHeight - 55, ok.width, ok.height});
+    m_okButton.SetStateImages(art::kMessageOk);
+    constexpr art::Picture cancel = art::kMessageCancel.normal;
+    m_cancelButton.Create(*this, {120, kHeight - 55, cancel.width, cancel.height});
+    m_cancelButton.SetStateImages(art::kMessageCancel);
+    m_backgroundImage = LoadPngResource(art::kMessageBox.id);
 
     auto onClick = [this](int id) { EndDialog(id == IDOK ? IDOK : IDCANCEL); };
     m_okButton.SetClickHandler(onClick);

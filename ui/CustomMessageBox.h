@@ -3,19 +3,20 @@
 #include <memory>
 #include <string>
 
+#include "res/Artwork.h"
 #include "ui/PngImage.h"
 #include "ui/SkinWindow.h"
 #include "ui/TouchButton.h"
 
-// The program's yes-or-no question: a 229 x 151 caption-less box drawn from one picture,
-// with a caption line, a message line, OK, Cancel and a small close glyph. It is dragged
-// from anywhere but its buttons.
+// The program's yes-or-no question: a caption-less box the size of the one picture it is drawn
+// from, with a caption line, a message line, OK, Cancel and a small close glyph. It is dragged from
+// anywhere but its buttons.
 class CCustomMessageBox : public CSkinWindow {
 public:
     static constexpr int IDOK = 1;
     static constexpr int IDCANCEL = 2;
-    static constexpr int kWidth = 229;
-    static constexpr int kHeight = 151;
+    static constexpr int kWidth = art::kMessageBox.width;
+    static constexpr int kHeight = art::kMessageBox.height;
 
     // owner may be null: the box then centres on the screen.
     explicit CCustomMessageBox(GtkWindow* owner = nullptr) : m_owner(owner) {}

@@ -74,6 +74,10 @@ void CTouchButton::SetStateImages(int normal, int hover, int pressed) {
     m_pressedImage->LoadPng(pressed);
 }
 
+void CTouchButton::SetStateImages(const art::ButtonFamily& family) {
+    SetStateImages(family.normal.id, family.hover.id, family.pressed.id);
+}
+
 void CTouchButton::SetToolTip(const std::string& text, bool active) {
     if (text.empty()) {
         return;

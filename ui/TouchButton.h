@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/SignalConnection.h"
+#include "res/Artwork.h"
 #include "ui/CairoHandles.h"
 #include "ui/PngImage.h"
 #include "ui/ToolTip.h"
@@ -42,6 +43,8 @@ public:
     // The three "PNG" resource ids, in the order normal, hover, pressed. A picture that
     // cannot be loaded leaves its state showing only the captured skin.
     void SetStateImages(int normal, int hover, int pressed);
+    // The same, from a button family's three pictures.
+    void SetStateImages(const art::ButtonFamily& family);
     // An empty text makes no tooltip.
     void SetToolTip(const std::string& text, bool active);
     void SetClickHandler(std::function<void(int id)> handler) { m_onClick = std::move(handler); }

@@ -13,8 +13,9 @@ Colours are those of the frame (deep brown-black) and of the program's own texts
 
 usage: make_button_art.py NAME WIDTH HEIGHT OUT.svg
 
-NAME is one of the names listed by `make_button_art.py --list`; WIDTH and HEIGHT must be the
-size the picture is drawn for, so that the build table and the drawing cannot drift apart.
+NAME is one of the names listed by `make_button_art.py --list`; a name it does not know is
+refused. WIDTH and HEIGHT come from res/artwork.table, the one place a picture's size is
+written: every drawing lays itself out in the size it is given.
 """
 import math
 import sys
@@ -67,7 +68,14 @@ def shifted(state, body):
     return f'<g transform="translate(1 1)">{body}</g>\n' if state == "pressed" else body
 
 
-# --- caption window buttons, 28 x 26 -----------------------------------------------------
+def centred(body, width, height, box_width, box_height):
+    """body, drawn for a box_width x box_height box, in the middle of width x height."""
+    dx, dy = (width - box_width) / 2, (height - box_height) / 2
+    return f'<g transform="translate({dx:g} {dy:g})">{body}</g>\n' if dx or dy else body
+
+
+# --- caption window buttons (28 x 26) ------------------------------------------------------
+# The symbols are drawn for 28 x 26 and centred on a face of another size.
 
 def caption_symbol(kind, colour):
     stroke = f'fill="none" stroke="{colour}" stroke-width="1.2"'
@@ -87,13 +95,14 @@ def caption_symbol(kind, colour):
     raise KeyError(kind)
 
 
-def caption_button(kind, state):
+def caption_button(kind, state, width, height):
     faces = CLOSE_FACES if kind == "close" else FACES
     colour = faces[state][3]
-    return svg(28, 26, face(28, 26, state, faces) + shifted(state, caption_symbol(kind, colour)))
+    symbol = centred(caption_symbol(kind, colour), width, height, 28, 26)
+    return svg(width, height, face(width, height, state, faces) + shifted(state, symbol))
 
 
-# --- caption text buttons, 24 high ---------------------------------------------------------
+# --- caption text buttons (24 high) --------------------------------------------------------
 
 def text_icon(kind, colour):
     """A 12 x 12 symbol drawn at the origin, shown left of the button's text."""
@@ -121,35 +130,36 @@ def text_icon(kind, colour):
 
 
 TEXT_BUTTONS = {
-    # kind: (width, text)
-    "fullscreen": (85, "全屏"),
-    "bosskey": (97, "老板键"),
-    "clearcache": (85, "清除缓存"),
-    "refresh": (59, "刷新"),
-    "servers": (59, "选服"),
+    "fullscreen": "全屏",
+    "bosskey": "老板键",
+    "clearcache": "清除缓存",
+    "refresh": "刷新",
+    "servers": "选服",
 }
 TEXT_SIZE = 13
 ICON_GAP = 5
 
 
-def text_button(kind, state):
-    width, text = TEXT_BUTTONS[kind]
+def text_button(kind, state, width, height):
+    text = TEXT_BUTTONS[kind]
     colour = FACES[state][3]
     # Ideographs are as wide as the font size, so the icon and the text are centred as one.
     text_width = TEXT_SIZE * len(text)
     left = (width - (12 + ICON_GAP + text_width)) / 2
-    content = (f'<g transform="translate({left:.1f} 6)">{text_icon(kind, colour)}</g>\n'
-               f'<text x="{left + 12 + ICON_GAP:.1f}" y="16.6" font-family="{FONT}" '
+    top = (height - 12) / 2
+    baseline = top + 10.6
+    content = (f'<g transform="translate({left:.1f} {top:g})">{text_icon(kind, colour)}</g>\n'
+               f'<text x="{left + 12 + ICON_GAP:.1f}" y="{baseline:g}" font-family="{FONT}" '
                f'font-size="{TEXT_SIZE}" fill="{colour}">{text}</text>\n')
-    return svg(width, 24, face(width, 24, state) + shifted(state, content))
+    return svg(width, height, face(width, height, state) + shifted(state, content))
 
 
-# --- message box buttons, 78 x 25, and its close glyph -------------------------------------
+# --- message box buttons (78 x 25) and its close glyph -------------------------------------
 
 MESSAGE_BUTTONS = {"ok": "确定", "cancel": "取消"}
 
 
-def message_button(kind, state):
+def message_button(kind, state, width, height):
     """The hover picture also serves as the pressed one, so it is lit, not pushed in."""
     top, bottom, border, colour = {
         "normal": ("#4a3a2b", "#261d16", GOLD, LIGHT_GOLD),
@@ -158,101 +168,111 @@ def message_button(kind, state):
     body = (f'<defs><linearGradient id="face" x1="0" y1="0" x2="0" y2="1">'
             f'<stop offset="0" stop-color="{top}"/><stop offset="1" stop-color="{bottom}"/>'
             f'</linearGradient></defs>\n'
-            f'<rect x="0.5" y="0.5" width="77" height="24" rx="3" fill="url(#face)" '
-            f'stroke="{border}"/>\n'
-            f'<rect x="2.5" y="2.5" width="73" height="20" rx="2" fill="none" stroke="{CREAM}" '
-            f'stroke-opacity="0.12"/>\n'
-            f'<text x="39" y="17.4" text-anchor="middle" font-family="{FONT}" font-size="13" '
-            f'letter-spacing="4" fill="{colour}">{MESSAGE_BUTTONS[kind]}</text>\n')
-    return svg(78, 25, body)
+            f'<rect x="0.5" y="0.5" width="{width - 1}" height="{height - 1}" rx="3" '
+            f'fill="url(#face)" stroke="{border}"/>\n'
+            f'<rect x="2.5" y="2.5" width="{width - 5}" height="{height - 5}" rx="2" fill="none" '
+            f'stroke="{CREAM}" stroke-opacity="0.12"/>\n'
+            f'<text x="{width / 2:g}" y="{(height - 25) / 2 + 17.4:g}" text-anchor="middle" '
+            f'font-family="{FONT}" font-size="13" letter-spacing="4" '
+            f'fill="{colour}">{MESSAGE_BUTTONS[kind]}</text>\n')
+    return svg(width, height, body)
 
 
-def message_close():
-    return svg(10, 9, f'<path d="M1.5 1 L8.5 8 M8.5 1 L1.5 8" stroke="{LIGHT_GOLD}" '
-                      f'stroke-width="1.5" stroke-linecap="round"/>\n')
+def message_close(width, height):
+    right, bottom = width - 1.5, height - 1
+    return svg(width, height, f'<path d="M1.5 1 L{right:g} {bottom:g} M{right:g} 1 L1.5 {bottom:g}" '
+                              f'stroke="{LIGHT_GOLD}" stroke-width="1.5" stroke-linecap="round"/>\n')
 
 
 # --- login popup buttons -------------------------------------------------------------------
 # They are painted over the popup's colour key, so every pixel is either fully transparent or
 # fully opaque: a half-transparent edge would mix with the key colour into a visible fringe.
 
-def popup_button(kind, state, size):
+def popup_button(kind, state, w, h):
     top, bottom, border, colour = (CLOSE_FACES if kind == "close" else FACES)[state]
-    n = size
-    # a square with 2 px cut corners, traced along pixel edges
-    outline = f"M3 0 H{n - 3} L{n} 3 V{n - 3} L{n - 3} {n} H3 L0 {n - 3} V3 Z"
-    inner = f"M3 1 H{n - 3} L{n - 1} 3 V{n - 3} L{n - 3} {n - 1} H3 L1 {n - 3} V3 Z"
+    # a rectangle with 2 px cut corners, traced along pixel edges
+    outline = f"M3 0 H{w - 3} L{w} 3 V{h - 3} L{w - 3} {h} H3 L0 {h - 3} V3 Z"
+    inner = f"M3 1 H{w - 3} L{w - 1} 3 V{h - 3} L{w - 3} {h - 1} H3 L1 {h - 3} V3 Z"
     body = (f'<defs><linearGradient id="face" x1="0" y1="0" x2="0" y2="1">'
             f'<stop offset="0" stop-color="{top}"/><stop offset="1" stop-color="{bottom}"/>'
             f'</linearGradient></defs>\n'
             f'<path d="{outline}" fill="{border}" shape-rendering="crispEdges"/>\n'
             f'<path d="{inner}" fill="url(#face)" shape-rendering="crispEdges"/>\n')
     if state == "pressed":
-        body += (f'<rect x="3" y="1" width="{n - 6}" height="1" fill="#000" fill-opacity="0.6" '
+        body += (f'<rect x="3" y="1" width="{w - 6}" height="1" fill="#000" fill-opacity="0.6" '
                  f'shape-rendering="crispEdges"/>\n')
-    c = n / 2
+    cx, cy = w / 2, h / 2
     if kind == "minimize":
-        symbol = f'<rect x="{c - 6}" y="{c + 1}" width="12" height="2" fill="{colour}"/>\n'
+        symbol = f'<rect x="{cx - 6}" y="{cy + 1}" width="12" height="2" fill="{colour}"/>\n'
     else:
-        r = n * 0.18
-        symbol = (f'<path d="M{c - r} {c - r} L{c + r} {c + r} M{c + r} {c - r} L{c - r} {c + r}" '
-                  f'stroke="{colour}" stroke-width="1.8" stroke-linecap="round"/>\n')
-    return svg(n, n, body + shifted(state, symbol))
+        r = min(w, h) * 0.18
+        symbol = (f'<path d="M{cx - r} {cy - r} L{cx + r} {cy + r} M{cx + r} {cy - r} '
+                  f'L{cx - r} {cy + r}" stroke="{colour}" stroke-width="1.8" '
+                  f'stroke-linecap="round"/>\n')
+    return svg(w, h, body + shifted(state, symbol))
 
 
-# --- wait overlay spinner, 23 x 23 ---------------------------------------------------------
+# --- wait overlay spinner (23 x 23) --------------------------------------------------------
 
-def spinner(frame):
+def spinner(frame, width, height):
     """Eight gold dots with a bright head that moves a quarter turn per frame."""
+    # drawn for 23 x 23 and scaled with the smaller side, so the frames stay round
+    scale = min(width, height) / 23
     dots = []
     for i in range(8):
         behind = (2 * frame - i) % 8  # 0 for the head, 7 for the dot just ahead of it
         angle = math.radians(i * 45)
-        x = 11.5 + 8 * math.sin(angle)
-        y = 11.5 - 8 * math.cos(angle)
-        radius = 2.4 - 0.16 * behind
+        x = width / 2 + 8 * scale * math.sin(angle)
+        y = height / 2 - 8 * scale * math.cos(angle)
+        radius = (2.4 - 0.16 * behind) * scale
         opacity = 1.0 - 0.11 * behind
         colour = CREAM if behind == 0 else GOLD
         dots.append(f'<circle cx="{x:.2f}" cy="{y:.2f}" r="{radius:.2f}" fill="{colour}" '
                     f'fill-opacity="{opacity:.2f}"/>\n')
-    return svg(23, 23, "".join(dots))
+    return svg(width, height, "".join(dots))
 
 
-def pictures():
-    """name -> (width, height, function writing the SVG)"""
+def drawings():
+    """name -> function(width, height) writing the SVG"""
     table = {}
     for state in ("normal", "hover", "pressed"):
         for kind in ("close", "maximize", "restore", "minimize"):
-            table[f"window-{kind}-{state}"] = (28, 26, lambda k=kind, s=state: caption_button(k, s))
-        for kind, (width, _) in TEXT_BUTTONS.items():
-            table[f"{kind}-{state}"] = (width, 24, lambda k=kind, s=state: text_button(k, s))
-        table[f"popup-minimize-{state}"] = (34, 34, lambda s=state: popup_button("minimize", s, 34))
-        table[f"popup-close-{state}"] = (26, 26, lambda s=state: popup_button("close", s, 26))
+            table[f"window-{kind}-{state}"] = (
+                lambda w, h, k=kind, s=state: caption_button(k, s, w, h))
+        for kind in TEXT_BUTTONS:
+            table[f"{kind}-{state}"] = lambda w, h, k=kind, s=state: text_button(k, s, w, h)
+        for kind in ("minimize", "close"):
+            table[f"popup-{kind}-{state}"] = (
+                lambda w, h, k=kind, s=state: popup_button(k, s, w, h))
     for state in ("normal", "hover"):
         for kind in MESSAGE_BUTTONS:
-            table[f"message-{kind}-{state}"] = (78, 25, lambda k=kind, s=state: message_button(k, s))
-    table["message-close"] = (10, 9, message_close)
+            table[f"message-{kind}-{state}"] = (
+                lambda w, h, k=kind, s=state: message_button(k, s, w, h))
+    table["message-close"] = message_close
     for frame in range(4):
-        table[f"spinner-{frame}"] = (23, 23, lambda f=frame: spinner(f))
+        table[f"spinner-{frame}"] = lambda w, h, f=frame: spinner(f, w, h)
     return table
 
 
 def main():
-    table = pictures()
+    table = drawings()
     if sys.argv[1:] == ["--list"]:
-        print("\n".join(f"{name} {w} {h}" for name, (w, h, _) in sorted(table.items())))
+        print("\n".join(sorted(table)))
         return
     if len(sys.argv) != 5:
         raise SystemExit(__doc__)
-    name, width, height, out = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), sys.argv[4]
+    name, out = sys.argv[1], sys.argv[4]
     if name not in table:
         raise SystemExit(f"make_button_art.py: no picture named {name}")
-    drawn_width, drawn_height, write = table[name]
-    if (drawn_width, drawn_height) != (width, height):
-        raise SystemExit(f"make_button_art.py: {name} is drawn at {drawn_width} x {drawn_height}, "
-                         f"not {width} x {height}")
+    try:
+        width, height = int(sys.argv[2]), int(sys.argv[3])
+    except ValueError:
+        raise SystemExit(f"make_button_art.py: the size must be two numbers, not "
+                         f"{sys.argv[2]} x {sys.argv[3]}")
+    if width < 1 or height < 1:
+        raise SystemExit(f"make_button_art.py: {name} cannot be drawn at {width} x {height}")
     with open(out, "w", encoding="utf-8") as f:
-        f.write(write())
+        f.write(table[name](width, height))
 
 
 if __name__ == "__main__":

@@ -1,6 +1,6 @@
-// The pictures built into the program, decoded the way a reader of the resource would: each id
-// exists at its exact size, and the pictures whose pixels the program relies on (the wait tint,
-// the splash's transparency, the login popup's colour key) hold those pixels.
+// The pictures built into the program, decoded the way a reader of the resource would: each row
+// of the artwork table exists at its exact size, and the pictures whose pixels the program relies
+// on (the wait tint, the splash's transparency, the login popup's colour key) hold those pixels.
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 
@@ -9,11 +9,18 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "platform/GLibHandles.h"
 #include "platform/Resources.h"
+#include "res/Artwork.h"
+
+// The program's bundle (glib-compile-resources --c-name orvenna_resources, res/CMakeLists.txt),
+// apart from the tests' own resources that the same process carries.
+extern "C" GResource* orvenna_resources_get_resource(void);
 
 namespace {
 
@@ -32,7 +39,8 @@ struct Rgba {
 class Picture {
 public:
     // Fails the current test (and gives nothing) when the resource is missing or not a PNG.
-    static std::optional<Picture> Load(const char* type, int id) {
+    static std::optional<Picture> Load(const art::Picture& row) { return Load(row.type, row.id); }
+    static std::optional<Picture> Load(std::string_view type, int id) {
         const auto bytes = platform::LoadResourceBytes(type, id);
         if (!bytes) {
             ADD_FAILURE() << "no resource /res/" << type << "/" << id;
@@ -99,94 +107,56 @@ std::string Describe(const Rgba& c) {
            std::to_string(c.a) + ")";
 }
 
-struct ArtworkSize {
-    const char* type;
-    int id;
-    int width;
-    int height;
-};
-
-constexpr ArtworkSize kArtwork[] = {
-    // caption strip: middle tile, left end, right end
-    {"PNG", 172, 1, 30},
-    {"PNG", 203, 170, 30},
-    {"PNG", 206, 93, 30},
-    // window buttons: close, maximise, restore, minimise (normal, hover, pressed)
-    {"PNG", 207, 28, 26},
-    {"PNG", 208, 28, 26},
-    {"PNG", 227, 28, 26},
-    {"PNG", 220, 28, 26},
-    {"PNG", 213, 28, 26},
-    {"PNG", 228, 28, 26},
-    {"PNG", 221, 28, 26},
-    {"PNG", 217, 28, 26},
-    {"PNG", 229, 28, 26},
-    {"PNG", 209, 28, 26},
-    {"PNG", 210, 28, 26},
-    {"PNG", 230, 28, 26},
-    // caption text buttons: full screen, boss key, clear cache, refresh, choose server
-    {"PNG", 224, 85, 24},
-    {"PNG", 214, 85, 24},
-    {"PNG", 234, 85, 24},
-    {"PNG", 223, 97, 24},
-    {"PNG", 215, 97, 24},
-    {"PNG", 233, 97, 24},
-    {"PNG", 252, 85, 24},
-    {"PNG", 253, 85, 24},
-    {"PNG", 261, 85, 24},
-    {"PNG", 226, 59, 24},
-    {"PNG", 219, 59, 24},
-    {"PNG", 236, 59, 24},
-    {"PNG", 211, 59, 24},
-    {"PNG", 212, 59, 24},
-    {"PNG", 231, 59, 24},
-    // wait overlay: tint tile and spinner frames
-    {"PNG", 275, 1, 1},
-    {"PNG", 276, 23, 23},
-    {"PNG", 277, 23, 23},
-    {"PNG", 278, 23, 23},
-    {"PNG", 279, 23, 23},
-    // message box: background, Cancel, OK, close glyph
-    {"PNG", 304, 229, 151},
-    {"PNG", 312, 78, 25},
-    {"PNG", 311, 78, 25},
-    {"PNG", 314, 78, 25},
-    {"PNG", 313, 78, 25},
-    {"PNG", 316, 10, 9},
-    // login: splash, popup background, popup minimise and close buttons
-    {"PNG", 319, 1076, 618},
-    {"BITMAP", 318, 465, 385},
-    {"PNG", 320, 34, 34},
-    {"PNG", 321, 34, 34},
-    {"PNG", 322, 34, 34},
-    {"PNG", 323, 26, 26},
-    {"PNG", 324, 26, 26},
-    {"PNG", 325, 26, 26},
-    // the program's icon
-    {"ICON", 273, 128, 128},
-};
-
+// Every row of res/artwork.table, as the header generated from it names it: the picture the
+// build rendered for it is in the bundle, decodes, and has the row's size. The size is read
+// from the decoded PNG, so a rule that renders a picture at any other size fails here.
 TEST(ArtworkTest, EveryPictureExistsAtItsExactSize) {
-    for (const ArtworkSize& art : kArtwork) {
-        SCOPED_TRACE(std::string(art.type) + " " + std::to_string(art.id));
-        const auto picture = Picture::Load(art.type, art.id);
+    for (const art::Picture& row : art::kAllPictures) {
+        SCOPED_TRACE(std::string(row.type) + " " + std::to_string(row.id));
+        const auto picture = Picture::Load(row);
         if (!picture) {
             continue;
         }
-        EXPECT_EQ(picture->Width(), art.width);
-        EXPECT_EQ(picture->Height(), art.height);
+        EXPECT_EQ(picture->Width(), row.width);
+        EXPECT_EQ(picture->Height(), row.height);
     }
 }
 
+// The bundle holds no picture that the table does not name (a stale or hand-added entry).
+TEST(ArtworkTest, TheBundleHoldsExactlyTheTablesPictures) {
+    std::set<std::string> named;
+    std::set<std::string> types;
+    for (const art::Picture& row : art::kAllPictures) {
+        EXPECT_TRUE(named.insert(std::string(row.type) + "/" + std::to_string(row.id)).second)
+            << row.type << " " << row.id << " is named twice";
+        types.insert(std::string(row.type));
+    }
+    std::set<std::string> stored;
+    for (const std::string& type : types) {
+        const std::string folder = "/res/" + type;
+        GError* raw = nullptr;
+        char** children = g_resource_enumerate_children(
+            orvenna_resources_get_resource(), folder.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, &raw);
+        const platform::GErrorPtr error(raw);
+        ASSERT_NE(children, nullptr) << folder << ": " << (error ? error->message : "");
+        for (char** child = children; *child != nullptr; ++child) {
+            stored.insert(type + "/" + *child);
+        }
+        g_strfreev(children);
+    }
+    EXPECT_EQ(stored, named);
+}
+
 TEST(ArtworkTest, MissingIdsAndWrongTypesAreAbsent) {
+    static_assert(art::kLoginPopup.type == "BITMAP" && art::kSplash.type == "PNG");
     EXPECT_FALSE(platform::LoadResourceBytes("PNG", 205));
-    EXPECT_FALSE(platform::LoadResourceBytes("PNG", 318)) << "318 is a BITMAP";
-    EXPECT_FALSE(platform::LoadResourceBytes("BITMAP", 319)) << "319 is a PNG";
+    EXPECT_FALSE(platform::LoadResourceBytes("PNG", art::kLoginPopup.id)) << "it is a BITMAP";
+    EXPECT_FALSE(platform::LoadResourceBytes("BITMAP", art::kSplash.id)) << "it is a PNG";
     EXPECT_FALSE(platform::LoadResourceBytes("ICON", 272));
 }
 
 TEST(ArtworkTest, WaitTintIsBlackAtAlpha230) {
-    const auto tint = Picture::Load("PNG", 275);
+    const auto tint = Picture::Load(art::kWaitTint);
     ASSERT_TRUE(tint);
     ASSERT_TRUE(tint->HasAlpha());
     const Rgba c = tint->At(0, 0);
@@ -194,7 +164,7 @@ TEST(ArtworkTest, WaitTintIsBlackAtAlpha230) {
 }
 
 TEST(ArtworkTest, SplashIsShapedByATransparentMargin) {
-    const auto splash = Picture::Load("PNG", 319);
+    const auto splash = Picture::Load(art::kSplash);
     ASSERT_TRUE(splash);
     ASSERT_TRUE(splash->HasAlpha());
     const int w = splash->Width();
@@ -230,7 +200,7 @@ bool IsGreenish(const Rgba& c) {
 }
 
 TEST(ArtworkTest, LoginPopupBackgroundKeysExactlyItsSeeThroughParts) {
-    const auto page = Picture::Load("BITMAP", 318);
+    const auto page = Picture::Load(art::kLoginPopup);
     ASSERT_TRUE(page);
     EXPECT_FALSE(page->HasAlpha());
     EXPECT_EQ(page->StoredColourType(), 2) << "stored as RGB";
@@ -258,9 +228,11 @@ TEST(ArtworkTest, LoginPopupBackgroundKeysExactlyItsSeeThroughParts) {
 }
 
 TEST(ArtworkTest, LoginPopupButtonsHaveClearCornersAndHardEdges) {
-    for (int id = 320; id <= 325; ++id) {
-        SCOPED_TRACE("PNG " + std::to_string(id));
-        const auto button = Picture::Load("PNG", id);
+    for (const art::Picture& row :
+         {art::kPopupMinimize.normal, art::kPopupMinimize.hover, art::kPopupMinimize.pressed,
+          art::kPopupClose.normal, art::kPopupClose.hover, art::kPopupClose.pressed}) {
+        SCOPED_TRACE("PNG " + std::to_string(row.id));
+        const auto button = Picture::Load(row);
         if (!button) {
             continue;
         }
@@ -285,20 +257,17 @@ TEST(ArtworkTest, LoginPopupButtonsHaveClearCornersAndHardEdges) {
 }
 
 TEST(ArtworkTest, PressedButtonsAreDarkerThanResting) {
-    struct States {
-        int normal;
-        int pressed;
+    // The message box's buttons show their lit hover picture while held, so they are not here.
+    constexpr art::ButtonFamily kButtons[] = {
+        art::kWindowClose, art::kWindowMaximize, art::kWindowRestore, art::kWindowMinimize,
+        art::kFullScreen,  art::kBossKey,        art::kClearCache,    art::kRefresh,
+        art::kServers,     art::kPopupMinimize,  art::kPopupClose,
     };
-    constexpr States kButtons[] = {
-        {207, 227}, {220, 228}, {221, 229}, {209, 230},              // window buttons
-        {224, 234}, {223, 233}, {252, 261}, {226, 236}, {211, 231},  // caption text buttons
-        {320, 322}, {323, 325},                                      // login popup buttons
-    };
-    for (const States& button : kButtons) {
-        SCOPED_TRACE("PNG " + std::to_string(button.normal) + " / " +
-                     std::to_string(button.pressed));
-        const auto normal = Picture::Load("PNG", button.normal);
-        const auto pressed = Picture::Load("PNG", button.pressed);
+    for (const art::ButtonFamily& button : kButtons) {
+        SCOPED_TRACE("PNG " + std::to_string(button.normal.id) + " / " +
+                     std::to_string(button.pressed.id));
+        const auto normal = Picture::Load(button.normal);
+        const auto pressed = Picture::Load(button.pressed);
         if (normal && pressed) {
             EXPECT_LT(pressed->Brightness(), normal->Brightness());
         }
@@ -308,9 +277,9 @@ TEST(ArtworkTest, PressedButtonsAreDarkerThanResting) {
 // The caption strip is the left end, the middle tile repeated, then the right end: where they
 // meet, their columns must be the same or a seam shows across the window's top.
 TEST(ArtworkTest, CaptionEndsMeetTheMiddleTileWithoutASeam) {
-    const auto middle = Picture::Load("PNG", 172);
-    const auto left = Picture::Load("PNG", 203);
-    const auto right = Picture::Load("PNG", 206);
+    const auto middle = Picture::Load(art::kCaptionMiddle);
+    const auto left = Picture::Load(art::kCaptionLeft);
+    const auto right = Picture::Load(art::kCaptionRight);
     ASSERT_TRUE(middle && left && right);
     for (int y = 0; y < middle->Height(); ++y) {
         SCOPED_TRACE("row " + std::to_string(y));
@@ -321,9 +290,10 @@ TEST(ArtworkTest, CaptionEndsMeetTheMiddleTileWithoutASeam) {
 
 // The four spinner frames are one turn: each is the one before turned a quarter clockwise.
 TEST(ArtworkTest, SpinnerFramesStepAQuarterTurn) {
+    static_assert(art::kSpinnerFrames.size() == 4);
     std::optional<Picture> frames[4];
     for (int i = 0; i < 4; ++i) {
-        frames[i] = Picture::Load("PNG", 276 + i);
+        frames[i] = Picture::Load(art::kSpinnerFrames[i]);
         ASSERT_TRUE(frames[i]);
     }
     const int n = frames[0]->Width();

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "res/Artwork.h"
 #include "ui/CairoHandles.h"
 #include "ui/ColorMatrix.h"
 #include "ui/MemDC.h"
@@ -125,12 +126,15 @@ TEST(PngImageTest, LoadsReportsAndReloads) {
     EXPECT_TRUE(holder.IsEmpty());
 
     // two real pictures in turn: the second replaces the first
-    ASSERT_TRUE(holder.LoadPng(316));
-    EXPECT_EQ(holder.Width(), 10);
-    EXPECT_EQ(holder.Height(), 9);
-    ASSERT_TRUE(holder.LoadPng(304));
-    EXPECT_EQ(holder.Width(), 229);
-    EXPECT_EQ(holder.Height(), 151);
+    constexpr art::Picture kFirst = art::kMessageCloseNormal;
+    constexpr art::Picture kSecond = art::kMessageBox;
+    static_assert(kFirst.width != kSecond.width && kFirst.height != kSecond.height);
+    ASSERT_TRUE(holder.LoadPng(kFirst.id));
+    EXPECT_EQ(holder.Width(), kFirst.width);
+    EXPECT_EQ(holder.Height(), kFirst.height);
+    ASSERT_TRUE(holder.LoadPng(kSecond.id));
+    EXPECT_EQ(holder.Width(), kSecond.width);
+    EXPECT_EQ(holder.Height(), kSecond.height);
     EXPECT_FALSE(holder.LoadPng(9001));
     EXPECT_TRUE(holder.IsEmpty()) << "a failed load leaves nothing of the earlier picture";
 }
@@ -170,7 +174,7 @@ Ink InkOf(cairo_surface_t* surface) {
 TEST(TextDrawingTest, CentresFromTheTopAndStaysInsideItsRectangle) {
     const auto font = MakeFont("arial", 11, false);
     {
-        CairoSurfacePtr canvas = Canvas(229, 151, 0);
+        CairoSurfacePtr canvas = Canvas(art::kMessageBox.width, art::kMessageBox.height, 0);
         CairoPtr cr(cairo_create(canvas.get()));
         DrawTextCentredInRect(cr.get(), "OK", font.get(), 0xFFDAC29D, {28, 50, 170, 30});
         const Ink ink = InkOf(canvas.get());
@@ -179,7 +183,7 @@ TEST(TextDrawingTest, CentresFromTheTopAndStaysInsideItsRectangle) {
         EXPECT_LT(ink.top, 50 + 8) << "starts at the rectangle's top";
     }
     {
-        CairoSurfacePtr canvas = Canvas(229, 151, 0);
+        CairoSurfacePtr canvas = Canvas(art::kMessageBox.width, art::kMessageBox.height, 0);
         CairoPtr cr(cairo_create(canvas.get()));
         std::string longText;
         for (int i = 0; i < 40; ++i) {

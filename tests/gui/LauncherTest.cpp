@@ -14,6 +14,7 @@
 
 #include "gui/LoginSteps.h"
 #include "gui/rig/GuiSession.h"
+#include "res/Artwork.h"
 #include "support/TestSupport.h"
 
 using gui_rig::GuiSession;
@@ -133,17 +134,23 @@ bool HasState(GuiSession& session, WindowId window, const std::string& state) {
     return states && std::find(states->begin(), states->end(), state) != states->end();
 }
 
-// Clicks the caption button whose right edge lies offsetFromRight pixels left of the window's.
-void ClickCaptionButton(GuiSession& session, WindowId window, int offsetFromRight, int width) {
+// Clicks the middle of the caption button whose left edge lies offsetFromRight pixels left of
+// the window's right edge and which is the size of its pictures.
+void ClickCaptionButton(GuiSession& session, WindowId window, int offsetFromRight,
+                        const art::ButtonFamily& button) {
     const Rect area = *session.Geometry(window);
-    session.Click({area.x + area.width - offsetFromRight + width / 2, area.y + 3 + 12});
+    const art::Picture& look = button.normal;
+    session.Click(
+        {area.x + area.width - offsetFromRight + look.width / 2, area.y + 3 + look.height / 2});
 }
 
 void Answer(GuiSession& session, const std::string& caption, bool ok) {
     const auto question = session.FindWindow({.name = "^" + caption + "$", .viewableOnly = true});
     ASSERT_TRUE(question) << caption;
     const Rect box = *session.Geometry(*question);
-    session.Click({box.x + (ok ? 32 : 120) + 39, box.y + 96 + 12});
+    const art::Picture& button = (ok ? art::kMessageOk : art::kMessageCancel).normal;
+    session.Click({box.x + (ok ? 32 : 120) + button.width / 2,
+                   box.y + art::kMessageBox.height - 55 + button.height / 2});
     ASSERT_TRUE(WaitUntil([&] {
         return session.FindWindows({.name = "^" + caption + "$", .viewableOnly = true}).empty();
     }));
@@ -212,7 +219,7 @@ TEST(LauncherTest, RestoreMaximiseFullScreenAndMinimiseLeaveWindowAndPageInPlace
     const Rect work = WorkArea(session);
 
     // Restore: 1000 x 700, centred on the screen; the page below the strip.
-    ClickCaptionButton(session, window, 57, 28);
+    ClickCaptionButton(session, window, 57, art::kWindowRestore);
     ASSERT_TRUE(WaitUntil([&] { return session.Geometry(window)->width == 1000; }));
     Rect restored = *session.Geometry(window);
     EXPECT_EQ(restored.height, 700);
@@ -229,11 +236,11 @@ TEST(LauncherTest, RestoreMaximiseFullScreenAndMinimiseLeaveWindowAndPageInPlace
     restored = *session.Geometry(window);
 
     // Maximise: back on the work area.
-    ClickCaptionButton(session, window, 57, 28);
+    ClickCaptionButton(session, window, 57, art::kWindowMaximize);
     ASSERT_TRUE(WaitUntil([&] { return session.Geometry(window) == work; }));
 
     // Full screen: the whole screen, the panel covered, no strip: the page from the top.
-    ClickCaptionButton(session, window, 192, 85);
+    ClickCaptionButton(session, window, 192, art::kFullScreen);
     ASSERT_TRUE(WaitUntil([&] { return session.Geometry(window) == Rect{0, 0, 1280, 800}; }));
     EXPECT_TRUE(
         WaitUntil([&] { return session.TakeScreenshot().Pixel(600, 5).Near(kPageHeader, 8); }, 10s))
@@ -267,7 +274,7 @@ TEST(LauncherTest, RestoreMaximiseFullScreenAndMinimiseLeaveWindowAndPageInPlace
     EXPECT_TRUE(playing.program->IsRunning());
 
     // Minimise, then back from outside (as a taskbar does): maximised again on the work area.
-    ClickCaptionButton(session, window, 86, 28);
+    ClickCaptionButton(session, window, 86, art::kWindowMinimize);
     ASSERT_TRUE(WaitUntil([&] { return session.WmState(window) == 3; }));
     ASSERT_TRUE(session.ActivateWindow(window));
     ASSERT_TRUE(WaitUntil([&] { return session.WmState(window) == 1; }));
@@ -296,7 +303,7 @@ TEST(LauncherTest, ThePageReloadsGetsNoRightButtonAndTracesLinks) {
 
     // The refresh button and F5 in the page each load the game page again.
     int requests = GamePageRequests(site);
-    ClickCaptionButton(session, playing.window, 448, 59);
+    ClickCaptionButton(session, playing.window, 448, art::kRefresh);
     ASSERT_TRUE(WaitUntil([&] { return GamePageRequests(site) == requests + 1; }, 20s));
     session.Click({600, 400});  // the page takes the keys
     session.Key("F5");
@@ -366,7 +373,7 @@ TEST(LauncherTest, TheCloseButtonAsksAndOkEndsBothProcesses) {
     const std::string site = login_steps::StartSite(session);
     Playing playing = SignInAndPlay(session, site);
     ASSERT_NE(playing.window, 0u);
-    ClickCaptionButton(session, playing.window, 28, 28);
+    ClickCaptionButton(session, playing.window, 28, art::kWindowClose);
     Answer(session, "关闭提示", /*ok=*/false);
     std::this_thread::sleep_for(500ms);
     EXPECT_TRUE(playing.program->IsRunning());
@@ -375,7 +382,7 @@ TEST(LauncherTest, TheCloseButtonAsksAndOkEndsBothProcesses) {
 
     // The tray icon, titled with the window's title, which is also its tip.
     EXPECT_EQ(TrayIcons(session), 1);
-    ClickCaptionButton(session, playing.window, 28, 28);
+    ClickCaptionButton(session, playing.window, 28, art::kWindowClose);
     Answer(session, "关闭提示", /*ok=*/true);
     EXPECT_EQ(playing.program->WaitExit(30s), 0) << playing.program->Stderr();
     EXPECT_TRUE(WaitUntil([&] { return GameHosts(session).empty(); }, 10s));
@@ -388,7 +395,7 @@ TEST(LauncherTest, AnotherServerStartsAFreshLauncherAndNoOldHostSurvives) {
     const std::string site = login_steps::StartSite(session);
     Playing playing = SignInAndPlay(session, site);
     ASSERT_NE(playing.window, 0u);
-    ClickCaptionButton(session, playing.window, 512, 59);
+    ClickCaptionButton(session, playing.window, 512, art::kServers);
     Answer(session, "选服", /*ok=*/true);
     EXPECT_EQ(playing.program->WaitExit(30s), 0) << playing.program->Stderr();
     EXPECT_TRUE(WaitUntil([&] { return GameHosts(session).empty(); }, 10s));
@@ -397,7 +404,8 @@ TEST(LauncherTest, AnotherServerStartsAFreshLauncherAndNoOldHostSurvives) {
         [&] {
             for (WindowId w : session.FindWindows({.name = kLauncherTitle, .viewableOnly = true})) {
                 const auto area = session.Geometry(w);
-                if (area && area->width == 1076 && area->height == 618) {
+                if (area && area->width == art::kSplash.width &&
+                    area->height == art::kSplash.height) {
                     return true;
                 }
             }
@@ -454,7 +462,7 @@ TEST(LauncherTest, TheTrayIconShowsTheWindowAndOpensItsMenuLeftOfThePointer) {
     const Point icon{640, 800 - 16};
 
     // The boss button hides the window; a left click on the icon brings it back in front.
-    ClickCaptionButton(session, playing.window, 294, 97);
+    ClickCaptionButton(session, playing.window, 294, art::kBossKey);
     ASSERT_TRUE(WaitUntil([&] { return !session.IsViewable(playing.window); }));
     session.Click(icon);
     ASSERT_TRUE(WaitUntil([&] { return session.IsViewable(playing.window); }));
@@ -573,7 +581,7 @@ TEST(LauncherTest, AKeyHeldElsewhereDoesNothingAndTheBossKeyBringsAMinimisedWind
     EXPECT_FALSE(IsFullScreen(session, playing.window)) << "the key is the other program's";
 
     // Minimised by the button, back from outside: the boss key brings it forward, then hides.
-    ClickCaptionButton(session, playing.window, 86, 28);
+    ClickCaptionButton(session, playing.window, 86, art::kWindowMinimize);
     ASSERT_TRUE(WaitUntil([&] { return session.WmState(playing.window) == 3; }));
     ASSERT_TRUE(session.ActivateWindow(playing.window));
     ASSERT_TRUE(WaitUntil([&] { return session.WmState(playing.window) == 1; }));
@@ -626,7 +634,7 @@ TEST(LauncherTest, CleaningTheCacheKeepsTheSignInAndWhatIsNotTheCaches) {
 
     const auto mark = program.Mark();
     const Rect window = *session.Geometry(playing.window);
-    ClickCaptionButton(session, playing.window, 384, 85);
+    ClickCaptionButton(session, playing.window, 384, art::kClearCache);
     // The overlay covers the whole window while the worker runs: dark, with the spinner and
     // the text in its middle; then it goes.
     const auto overlay = session.FindWindow({.name = "^缓存清理中", .viewableOnly = true});
@@ -665,7 +673,7 @@ TEST(LauncherTest, CleaningTheCacheKeepsTheSignInAndWhatIsNotTheCaches) {
     // The game went on; reloaded, it is still signed in.
     EXPECT_EQ(GameHosts(session).size(), 1u);
     const int requests = GamePageRequests(site);
-    ClickCaptionButton(session, playing.window, 448, 59);
+    ClickCaptionButton(session, playing.window, 448, art::kRefresh);
     // The reload's own request, answered with the page, not the "sign in first" one.
     ASSERT_TRUE(WaitUntil(
         [&] { return GamePageRequests(site) == requests + 1 && LastGamePageStatus(site) == 200; },

@@ -5,6 +5,8 @@
 #include <regex>
 #include <thread>
 
+#include "res/Artwork.h"
+
 using gui_rig::GuiSession;
 using gui_rig::Point;
 using gui_rig::Program;
@@ -46,9 +48,11 @@ Login StartLauncher(GuiSession& session, const std::string& site, const std::str
         [&] {
             for (WindowId w : session.FindWindows({.name = kTitle, .viewableOnly = true})) {
                 const auto area = session.Geometry(w);
-                if (area && area->width == 1076 && area->height == 618) {
+                if (area && area->width == art::kSplash.width &&
+                    area->height == art::kSplash.height) {
                     login.splash = w;
-                } else if (area && area->width == 465 && area->height == 385) {
+                } else if (area && area->width == art::kLoginPopup.width &&
+                           area->height == art::kLoginPopup.height) {
                     login.popup = w;
                 }
             }

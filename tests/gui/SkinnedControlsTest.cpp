@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "gui/rig/GuiSession.h"
+#include "res/Artwork.h"
 #include "ui/ColorMatrix.h"
 #include "ui/PngImage.h"
 
@@ -19,6 +20,14 @@ using gui_rig::WaitUntil;
 using namespace std::chrono_literals;
 
 namespace {
+
+constexpr art::Picture kBoxLook = art::kMessageBox;
+constexpr art::Picture kOkLook = art::kMessageOk.normal;
+constexpr art::Picture kOkLit = art::kMessageOk.hover;  // hover and pressed
+constexpr art::Picture kCancelLook = art::kMessageCancel.normal;
+// Inside the box: the middle of the OK and Cancel buttons.
+constexpr Point kOkCentre{32 + kOkLook.width / 2, 96 + kOkLook.height / 2};
+constexpr Point kCancelCentre{120 + kCancelLook.width / 2, 96 + kCancelLook.height / 2};
 
 // The straight colour of a resource picture's pixel (pictures are premultiplied in memory).
 Rgba ResourcePixel(int id, int x, int y) {
@@ -79,7 +88,7 @@ MessageBoxRun StartMessageBox(GuiSession& session, const std::vector<std::string
 // before it has painted.
 bool WaitForPaint(GuiSession& session, const Rect& box) {
     const Point corner{4, 140};
-    const Rgba expected = ResourcePixel(304, corner.x, corner.y);
+    const Rgba expected = ResourcePixel(kBoxLook.id, corner.x, corner.y);
     return WaitUntil(
         [&] {
             return session.TakeScreenshot()
@@ -105,8 +114,8 @@ TEST(MessageBoxTest, EveryWayOutGivesItsResult) {
         const char* key;
         int result;
     } cases[] = {
-        {"OK button", {32 + 39, 96 + 12}, nullptr, 1},
-        {"Cancel button", {120 + 39, 96 + 12}, nullptr, 2},
+        {"OK button", kOkCentre, nullptr, 1},
+        {"Cancel button", kCancelCentre, nullptr, 2},
         {"close glyph", {210 + 4, 10 + 4}, nullptr, 2},
         {"Escape", {}, "Escape", 2},
         {"Enter", {}, "Return", 1},
@@ -115,8 +124,8 @@ TEST(MessageBoxTest, EveryWayOutGivesItsResult) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         MessageBoxRun box = StartMessageBox(session);
-        ASSERT_EQ(box.area.width, 229);
-        ASSERT_EQ(box.area.height, 151);
+        ASSERT_EQ(box.area.width, kBoxLook.width);
+        ASSERT_EQ(box.area.height, kBoxLook.height);
         if (c.key != nullptr) {
             session.Key(c.key);
         } else {
@@ -140,7 +149,7 @@ TEST(MessageBoxTest, LooksAsDrawnAndSitsCaptionlessInTheMiddle) {
     // the background picture, where nothing is drawn over it
     const Point corner{4, 140};
     EXPECT_TRUE(shot.Pixel(box.area.x + corner.x, box.area.y + corner.y)
-                    .Near(ResourcePixel(304, corner.x, corner.y), 2));
+                    .Near(ResourcePixel(kBoxLook.id, corner.x, corner.y), 2));
     // the caption and message lines in their colour, inside their rectangles
     const Rgba text{0xDA, 0xC2, 0x9D};
     auto inked = [&](const Rect& r) {
@@ -155,12 +164,12 @@ TEST(MessageBoxTest, LooksAsDrawnAndSitsCaptionlessInTheMiddle) {
     EXPECT_GT(inked({65, 15, 100, 25}), 20) << "caption";
     EXPECT_GT(inked({28, 50, 170, 30}), 20) << "message";
     // the OK and Cancel pictures in their places
-    const Point ok = OpaquePoint(314);
+    const Point ok = OpaquePoint(kOkLook.id);
     EXPECT_TRUE(shot.Pixel(box.area.x + 32 + ok.x, box.area.y + 96 + ok.y)
-                    .Near(ResourcePixel(314, ok.x, ok.y), 2));
-    const Point cancel = OpaquePoint(312);
+                    .Near(ResourcePixel(kOkLook.id, ok.x, ok.y), 2));
+    const Point cancel = OpaquePoint(kCancelLook.id);
     EXPECT_TRUE(shot.Pixel(box.area.x + 120 + cancel.x, box.area.y + 96 + cancel.y)
-                    .Near(ResourcePixel(312, cancel.x, cancel.y), 2));
+                    .Near(ResourcePixel(kCancelLook.id, cancel.x, cancel.y), 2));
     session.Key("Escape");
     EXPECT_EQ(ResultOf(*box.program), 2);
 }
@@ -168,7 +177,7 @@ TEST(MessageBoxTest, LooksAsDrawnAndSitsCaptionlessInTheMiddle) {
 TEST(MessageBoxTest, WithoutAMessageShowsTheDefaultCaption) {
     GuiSession session;
     MessageBoxRun box = StartMessageBox(session, {});
-    ASSERT_EQ(box.area.width, 229);
+    ASSERT_EQ(box.area.width, kBoxLook.width);
     ASSERT_TRUE(WaitForPaint(session, box.area));
     const auto shot = session.TakeScreenshot();
     int inked = 0;
@@ -196,8 +205,8 @@ TEST(MessageBoxTest, DragsFromTheBackgroundButNotFromAButton) {
     EXPECT_EQ(moved.y, box.area.y + 90);
 
     // a press on OK that is dragged away moves nothing and clicks nothing
-    session.Drag({moved.x + 32 + 39, moved.y + 96 + 12},
-                 {moved.x + 32 + 39 - 200, moved.y + 96 + 12 - 150});
+    session.Drag({moved.x + kOkCentre.x, moved.y + kOkCentre.y},
+                 {moved.x + kOkCentre.x - 200, moved.y + kOkCentre.y - 150});
     std::this_thread::sleep_for(500ms);
     EXPECT_EQ(*session.Geometry(*window), moved);
     EXPECT_TRUE(box.program->IsRunning()) << "releasing off the button is no click";
@@ -208,27 +217,28 @@ TEST(MessageBoxTest, DragsFromTheBackgroundButNotFromAButton) {
 TEST(MessageBoxTest, ButtonsShowHoverAndPressedPictures) {
     GuiSession session;
     MessageBoxRun box = StartMessageBox(session);
-    const Point ok = OpaquePoint(313);
+    const Point ok = OpaquePoint(kOkLit.id);
     const Point onOk{box.area.x + 32 + ok.x, box.area.y + 96 + ok.y};
     session.MoveMouse({box.area.x + 5, box.area.y + 5});
     ASSERT_TRUE(WaitForPaint(session, box.area));
     EXPECT_TRUE(WaitUntil(
         [&] {
-            return session.TakeScreenshot().Pixel(onOk).Near(ResourcePixel(314, ok.x, ok.y), 2);
+            return session.TakeScreenshot().Pixel(onOk).Near(ResourcePixel(kOkLook.id, ok.x, ok.y),
+                                                             2);
         },
         5s))
         << "normal";
 
-    // hover: the hover picture (313), every channel times 1.05 plus 0.05
+    // hover: the hover picture, every channel times 1.05 plus 0.05
     session.MoveMouse(onOk);
-    const Rgba plain = ResourcePixel(313, ok.x, ok.y);
+    const Rgba plain = ResourcePixel(kOkLit.id, ok.x, ok.y);
     const Rgba8 bright = BrightenPixel({plain.r, plain.g, plain.b, plain.a});
     const Rgba expected{bright.r, bright.g, bright.b};
     EXPECT_TRUE(
         WaitUntil([&] { return session.TakeScreenshot().Pixel(onOk).Near(expected, 2); }, 5s))
         << session.TakeScreenshot().Pixel(onOk) << " expected " << expected;
 
-    // pressed: the pressed picture (313 as it is) while the button is held
+    // pressed: the pressed picture (the hover one, as it is) while the button is held
     session.MouseDown(onOk);
     EXPECT_TRUE(WaitUntil([&] { return session.TakeScreenshot().Pixel(onOk).Near(plain, 2); }, 5s));
     session.MouseUp(onOk);
@@ -242,14 +252,15 @@ TEST(TouchButtonTest, ClicksDoubleClicksAndTooltips) {
     ASSERT_TRUE(window) << probe.Stderr();
     const Rect strip = *session.Geometry(*window);
     ASSERT_EQ(strip.width, 700);
-    auto centreOf = [&](int offsetFromRight, int width) {
-        return Point{strip.x + 700 - offsetFromRight + width / 2, strip.y + 3 + 12};
+    auto centreOf = [&](int offsetFromRight, const art::ButtonFamily& button) {
+        return Point{strip.x + 700 - offsetFromRight + button.normal.width / 2,
+                     strip.y + 3 + button.normal.height / 2};
     };
 
-    session.Click(centreOf(28, 28));
+    session.Click(centreOf(28, art::kWindowClose));
     EXPECT_TRUE(probe.WaitForLine(std::regex("^clicked 1001$"), 10s, gui_rig::Stream::Stdout));
     const auto mark = probe.Mark();
-    session.DoubleClick(centreOf(448, 59));
+    session.DoubleClick(centreOf(448, art::kRefresh));
     ASSERT_TRUE(WaitUntil(
         [&] {
             const std::string out = probe.Stdout().substr(mark.stdoutBytes);
@@ -260,13 +271,13 @@ TEST(TouchButtonTest, ClicksDoubleClicksAndTooltips) {
 
     // a button without a tooltip text shows none, however long the pointer rests
     const auto beforeRest = probe.Mark();
-    session.MoveMouse(centreOf(57, 28));
+    session.MoveMouse(centreOf(57, art::kWindowRestore));
     std::this_thread::sleep_for(3s);
     EXPECT_FALSE(probe.FindLine(std::regex("tooltip shown"), gui_rig::Stream::Stderr, beforeRest));
 
     // one with a text shows it only after the pointer has rested (about two seconds)
     const auto beforeTip = probe.Mark();
-    session.MoveMouse(centreOf(512, 59));
+    session.MoveMouse(centreOf(512, art::kServers));
     std::this_thread::sleep_for(800ms);
     EXPECT_FALSE(probe.FindLine(std::regex("tooltip shown"), gui_rig::Stream::Stderr, beforeTip));
     EXPECT_TRUE(probe.WaitForLine(std::regex("tooltip shown: 选择新的服务器$"), 10s,

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "gui/rig/GuiSession.h"
+#include "res/Artwork.h"
 
 using gui_rig::GuiSession;
 using gui_rig::Point;
@@ -75,7 +76,8 @@ std::string TrashInfoPath(const std::string& dataHome, const std::string& name) 
 // Answers the question with OK and waits for the temporary copy to do its work and end.
 void ExpectUninstalledAfterOk(GuiSession& session, const Installation& installation, Program& asker,
                               const Rect& box) {
-    session.Click({box.x + 32 + 39, box.y + 96 + 12});
+    const art::Picture& ok = art::kMessageOk.normal;
+    session.Click({box.x + 32 + ok.width / 2, box.y + 96 + ok.height / 2});
     EXPECT_EQ(asker.WaitExit(), 0);
 
     // The copy in the cache folder does the work and ends by itself.
@@ -119,7 +121,7 @@ TEST(UninstallModeTest, OkRemovesTheInstallationThroughTheTemporaryCopy) {
     const Installation installation = Install(session);
     Program* asker = nullptr;
     const Rect box = AskToUninstall(session, installation, asker);
-    ASSERT_EQ(box.width, 229);
+    ASSERT_EQ(box.width, art::kMessageBox.width);
     ExpectUninstalledAfterOk(session, installation, *asker, box);
 }
 
@@ -131,7 +133,7 @@ TEST(UninstallModeTest, OkStillWorksAfterTheProgramFileWasReplaced) {
     const Installation installation = Install(session);
     Program* asker = nullptr;
     const Rect box = AskToUninstall(session, installation, asker);
-    ASSERT_EQ(box.width, 229);
+    ASSERT_EQ(box.width, art::kMessageBox.width);
     const std::string replacement = installation.program + ".new";
     fs::copy_file(ORVENNA_EXE, replacement);
     fs::rename(replacement, installation.program);
@@ -143,8 +145,9 @@ TEST(UninstallModeTest, CancelChangesNothingAndStartsNothing) {
     const Installation installation = Install(session);
     Program* asker = nullptr;
     const Rect box = AskToUninstall(session, installation, asker);
-    ASSERT_EQ(box.width, 229);
-    session.Click({box.x + 120 + 39, box.y + 96 + 12});
+    ASSERT_EQ(box.width, art::kMessageBox.width);
+    const art::Picture& cancel = art::kMessageCancel.normal;
+    session.Click({box.x + 120 + cancel.width / 2, box.y + 96 + cancel.height / 2});
     EXPECT_EQ(asker->WaitExit(), 0);
     std::this_thread::sleep_for(1s);  // room for a copy that should not come
     EXPECT_TRUE(session.Processes().empty());

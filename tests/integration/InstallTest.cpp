@@ -21,6 +21,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Resources.h"
 #include "platform/XdgFolders.h"
+#include "res/Artwork.h"
 #include "setup/DesktopEntry.h"
 #include "setup/FirstRunSetup.h"
 #include "support/TestSupport.h"
@@ -175,7 +176,7 @@ TEST_F(InstallTest, ACleanHomeGetsTheWholeInstallation) {
 
     // the program's icon, once the program carries one
     std::vector<std::string> expectedRes = {"systemset.ini", "uninstall.ico"};
-    if (const auto icon = platform::LoadResourceBytes("ICON", 273)) {
+    if (const auto icon = platform::LoadResourceBytes(art::kAppIcon.type, art::kAppIcon.id)) {
         expectedRes.insert(expectedRes.begin(), "orvenna.png");
         const std::string png = m_paths.resourceFolder + "/orvenna.png";
         EXPECT_EQ(ReadFile(png),

@@ -14,6 +14,7 @@
 
 #include "platform/DebugOutput.h"
 #include "platform/desktop/GuiToolkit.h"
+#include "res/Artwork.h"
 #include "ui/CustomMessageBox.h"
 #include "ui/PngImage.h"
 #include "ui/SkinWindow.h"
@@ -24,40 +25,39 @@ namespace {
 struct CaptionButton {
     int id;
     int offsetFromRight;
-    int width;
-    int height;
-    int normal, hover, pressed;
+    art::ButtonFamily pictures;  // the button is the size of its normal picture
     const char* toolTip;
 };
 
 constexpr std::array<CaptionButton, 8> kCaptionButtons = {{
-    {1001, 28, 28, 26, 207, 208, 227, ""},
-    {1002, 57, 28, 26, 221, 217, 229, ""},
-    {1003, 86, 28, 26, 209, 210, 230, ""},
-    {1004, 192, 85, 24, 224, 214, 234, "全屏/取消全屏（快捷键F11）"},
-    {1005, 294, 97, 24, 223, 215, 233, "老板键（快捷键F10）"},
-    {1030, 384, 85, 24, 252, 253, 261, "清除缓存"},
-    {1021, 448, 59, 24, 226, 219, 236, "刷新"},
-    {1007, 512, 59, 24, 211, 212, 231, "选择新的服务器"},
+    {1001, 28, art::kWindowClose, ""},
+    {1002, 57, art::kWindowRestore, ""},
+    {1003, 86, art::kWindowMinimize, ""},
+    {1004, 192, art::kFullScreen, "全屏/取消全屏（快捷键F11）"},
+    {1005, 294, art::kBossKey, "老板键（快捷键F10）"},
+    {1030, 384, art::kClearCache, "清除缓存"},
+    {1021, 448, art::kRefresh, "刷新"},
+    {1007, 512, art::kServers, "选择新的服务器"},
 }};
 
 class CaptionStripProbe : public CSkinWindow {
 public:
     static constexpr int kWidth = 700;
-    static constexpr int kHeight = 30;
+    static constexpr int kHeight = art::kCaptionMiddle.height;
 
     int Run() {
         CreateSkinWindow(kWidth, kHeight, nullptr);
         gtk_window_set_title(Window(), "ui_probe buttons");
-        m_left = LoadPngResource(203);
-        m_fill = LoadPngResource(172);
-        m_right = LoadPngResource(206);
+        m_left = LoadPngResource(art::kCaptionLeft.id);
+        m_fill = LoadPngResource(art::kCaptionMiddle.id);
+        m_right = LoadPngResource(art::kCaptionRight.id);
         for (std::size_t i = 0; i < kCaptionButtons.size(); ++i) {
             const CaptionButton& place = kCaptionButtons[i];
             auto& button = m_buttons[i];
             button = std::make_unique<CTouchButton>(place.id);
-            button->Create(*this, {kWidth - place.offsetFromRight, 3, place.width, place.height});
-            button->SetStateImages(place.normal, place.hover, place.pressed);
+            const art::Picture& look = place.pictures.normal;
+            button->Create(*this, {kWidth - place.offsetFromRight, 3, look.width, look.height});
+            button->SetStateImages(place.pictures);
             button->SetToolTip(place.toolTip, true);
             button->SetClickHandler([](int id) {
                 std::printf("clicked %d\n", id);

@@ -1,0 +1,49 @@
+#!/usr/bin/env python3
+"""Self-test of make_button_art.py: every drawing takes the size it is given."""
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import make_button_art  # noqa: E402
+
+
+def run_tool(*args):
+    return subprocess.run([sys.executable, "-B", os.path.join(HERE, "make_button_art.py"), *args],
+                          capture_output=True, text=True)
+
+
+class MakeButtonArtTest(unittest.TestCase):
+    def test_every_drawing_is_made_at_the_size_asked_for(self):
+        folder = tempfile.mkdtemp()
+        for name in make_button_art.drawings():
+            for width, height in ((41, 33), (12, 50)):
+                with self.subTest(name=name, size=(width, height)):
+                    out = os.path.join(folder, f"{name}.svg")
+                    result = run_tool(name, str(width), str(height), out)
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    with open(out, encoding="utf-8") as f:
+                        root = re.search(r"<svg [^>]*>", f.read()).group(0)
+                    self.assertIn(f'width="{width}" height="{height}"', root)
+                    self.assertIn(f'viewBox="0 0 {width} {height}"', root)
+
+    def test_refuses_what_it_cannot_draw(self):
+        out = os.path.join(tempfile.mkdtemp(), "x.svg")
+        for args, message in (
+            (("no-such-button", "10", "10", out), "no picture named no-such-button"),
+            (("message-close", "0", "9", out), "cannot be drawn at 0 x 9"),
+            (("message-close", "ten", "9", out), "two numbers"),
+        ):
+            with self.subTest(args=args):
+                result = run_tool(*args)
+                self.assertNotEqual(result.returncode, 0)
+                self.assertIn(message, result.stderr)
+                self.assertFalse(os.path.exists(out))
+
+
+if __name__ == "__main__":
+    unittest.main()
