@@ -181,6 +181,13 @@ struct WebView::Page {
     }
 
     void Connect() {
+        ConnectScriptMessages();
+        ConnectNavigation();
+        ConnectPointerAndKeys();
+    }
+
+    // The page script's reports: completed documents and link clicks.
+    void ConnectScriptMessages() {
         using Message = void(WebKitUserContentManager*, WebKitJavascriptResult*);
         signals.push_back(SignalConnection::Connect<Message>(
             content.get(),
@@ -193,7 +200,10 @@ struct WebView::Page {
             [this](WebKitUserContentManager*, WebKitJavascriptResult* message) {
                 Report(linkClicked, message);
             }));
+    }
 
+    // Navigations, new windows, loads and the web process's end.
+    void ConnectNavigation() {
         WebKitWebView* webView = view.get();
         signals.push_back(SignalConnection::Connect<gboolean(WebKitWebView*, WebKitPolicyDecision*,
                                                              WebKitPolicyDecisionType)>(
@@ -225,6 +235,11 @@ struct WebView::Page {
                 [this](WebKitWebView* w, WebKitWebProcessTerminationReason reason) {
                     WebProcessTerminated(w, reason);
                 }));
+    }
+
+    // The engine's menu on the right button and the Menu key, and the key filter.
+    void ConnectPointerAndKeys() {
+        WebKitWebView* webView = view.get();
         signals.push_back(SignalConnection::Connect<gboolean(WebKitWebView*, WebKitContextMenu*,
                                                              GdkEvent*, WebKitHitTestResult*)>(
             webView, "context-menu", FALSE,
