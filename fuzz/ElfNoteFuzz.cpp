@@ -11,6 +11,7 @@
 
 #include "FuzzSupport.h"
 #include "platform/ElfPackageNote.h"
+#include "platform/PieceIo.h"
 
 namespace {
 
@@ -28,12 +29,7 @@ const std::string& InputPath() {
 void WriteInput(std::string_view bytes) {
     const int fd = ::open(InputPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     FUZZ_CHECK(fd >= 0, InputPath());
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        FUZZ_CHECK(n > 0, InputPath());
-        done += static_cast<std::size_t>(n);
-    }
+    FUZZ_CHECK(platform::WriteAll(fd, bytes), InputPath());
     ::close(fd);
 }
 

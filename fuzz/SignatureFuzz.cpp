@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "FuzzSupport.h"
+#include "platform/PieceIo.h"
 #include "update/UpdateSignature.h"
 
 namespace {
@@ -22,9 +23,7 @@ const std::string& UnsignedBuild() {
         std::string p = fuzz::ProcessTempPath("signature-fuzz");
         const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         constexpr std::string_view kContent = "an orvenna build that nobody signed\n";
-        FUZZ_CHECK(fd >= 0 && ::write(fd, kContent.data(), kContent.size()) ==
-                                  static_cast<ssize_t>(kContent.size()),
-                   p);
+        FUZZ_CHECK(fd >= 0 && platform::WriteAll(fd, kContent), p);
         ::close(fd);
         std::atexit([] { ::unlink(UnsignedBuild().c_str()); });
         return p;

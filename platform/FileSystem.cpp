@@ -5,11 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <random>
 #include <utility>
 #include <vector>
+
+#include "platform/PieceIo.h"
 
 namespace platform {
 namespace {
@@ -20,20 +23,6 @@ std::optional<struct stat> Stat(const std::string& path) {
         return std::nullopt;
     }
     return st;
-}
-
-bool WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
 }
 
 // A temporary file beside path, for an atomic replacement.
@@ -151,20 +140,14 @@ bool CopyFileReplacing(const std::string& source, const std::string& target, Kee
         return false;
     }
     std::vector<char> buffer(1024 * 1024);
-    for (;;) {
-        const ssize_t n = ::read(in.Get(), buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0 || !WriteAll(temp->fd.Get(), {buffer.data(), static_cast<std::size_t>(n)})) {
-            const int error = errno;
-            ::unlink(temp->name.c_str());
-            errno = error;
-            return false;
-        }
-        if (n == 0) {
-            break;
-        }
+    const PiecesEnd copied =
+        ReadPieces(DescriptorSource(in.Get()), buffer,
+                   [&temp](std::string_view piece) { return WriteAll(temp->fd.Get(), piece); });
+    if (copied != PiecesEnd::End) {
+        const int error = errno;  // the failed read's or write's
+        ::unlink(temp->name.c_str());
+        errno = error;
+        return false;
     }
     return CommitTemporary(*temp, target, mode);
 }
@@ -191,19 +174,10 @@ bool ReadFileInChunks(const std::string& path,
         return false;
     }
     std::vector<char> buffer(256 * 1024);
-    for (;;) {
-        const ssize_t n = ::read(fd.Get(), buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            return false;
-        }
-        if (n == 0) {
-            return true;
-        }
-        consume(buffer.data(), static_cast<std::size_t>(n));
-    }
+    return ReadPieces(DescriptorSource(fd.Get()), buffer, [&consume](std::string_view piece) {
+               consume(piece.data(), piece.size());
+               return true;
+           }) == PiecesEnd::End;
 }
 
 ReadLimitedResult ReadFileLimited(const std::string& path, std::size_t maxBytes) {
@@ -224,22 +198,25 @@ ReadLimitedResult ReadFileLimited(const std::string& path, std::size_t maxBytes)
     if (static_cast<std::size_t>(st.st_size) > maxBytes) {
         return {ReadLimitedStatus::TooLarge, {}};
     }
-    std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::read(fd.Get(), bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            return {ReadLimitedStatus::Failed, {}};
-        }
-        if (n == 0) {
-            break;  // the file shrank while being read
-        }
-        done += static_cast<std::size_t>(n);
+    // Reads ask for no more than the size fstat gave: a file that grows meanwhile gives its
+    // first size bytes, one that shrinks what is left.
+    const auto size = static_cast<std::size_t>(st.st_size);
+    std::string bytes;
+    bytes.reserve(size);
+    const PieceSource file = DescriptorSource(fd.Get());
+    std::vector<char> piece(std::min<std::size_t>(size, 64 * 1024));
+    const PiecesEnd end = ReadPieces(
+        [&](std::span<char> buffer) {
+            return file(buffer.first(std::min(buffer.size(), size - bytes.size())));
+        },
+        piece,
+        [&bytes](std::string_view part) {
+            bytes.append(part);
+            return true;
+        });
+    if (end != PiecesEnd::End) {
+        return {ReadLimitedStatus::Failed, {}};
     }
-    bytes.resize(done);
     return {ReadLimitedStatus::Ok, std::move(bytes)};
 }
 
@@ -264,9 +241,9 @@ bool AppendToFile(const std::string& path, std::string_view bytes) {
     if (!fd) {
         return false;
     }
-    // One write() call: with O_APPEND the kernel places it whole at the end of the file.
-    const ssize_t n = ::write(fd.Get(), bytes.data(), bytes.size());
-    return n == static_cast<ssize_t>(bytes.size()) && fd.Close();
+    // With O_APPEND the kernel places each write whole at the end of the file: bytes go in one
+    // write, and only one cut short (a full disk, a signal) leaves its rest to another.
+    return WriteAll(fd.Get(), bytes) && fd.Close();
 }
 
 std::optional<ReplacementFile> ReplacementFile::Begin(const std::string& path, bool readOnly) {

@@ -64,8 +64,9 @@ ReadLimitedResult ReadFileLimited(const std::string& path, std::size_t maxBytes)
 // file keeps its permission bits; a new one gets newMode less the umask.
 bool ReplaceFileContents(const std::string& path, std::string_view bytes, mode_t newMode = 0666);
 
-// Appends bytes to an existing file in one write with O_APPEND, so that lines written by
-// several processes never interleave. The file is created when missing, its folder not.
+// Appends bytes to an existing file with O_APPEND, in one write unless the kernel cuts it
+// short, so that lines written by several processes never interleave. The file is created when
+// missing, its folder not. False when not all of bytes were written; errno tells why.
 bool AppendToFile(const std::string& path, std::string_view bytes);
 
 // A file written under a temporary name beside path and renamed onto it only once complete,

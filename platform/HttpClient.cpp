@@ -14,8 +14,10 @@ struct HttpResponse::State {
 
 namespace {
 
-[[noreturn]] void Throw(const GErrorPtr& error) {
-    throw HttpError(error ? error->message : "unknown network error");
+// A failure of the network, with the network stack's text.
+template <typename T>
+HttpResult<T> NetworkFailure(const GErrorPtr& error) {
+    return {{}, HttpFailure::Network, error ? error->message : "unknown network error"};
 }
 
 }  // namespace
@@ -42,29 +44,51 @@ std::optional<std::string> HttpResponse::Header(const char* name) const {
     return std::string(value);
 }
 
-std::size_t HttpResponse::Read(char* buffer, std::size_t size) {
+HttpResult<std::size_t> HttpResponse::Read(char* buffer, std::size_t size) {
     GError* raw = nullptr;
     const gssize n = g_input_stream_read(m_state->body.get(), buffer, size, nullptr, &raw);
     GErrorPtr error(raw);
     if (n < 0) {
-        Throw(error);
+        return NetworkFailure<std::size_t>(error);
     }
-    return static_cast<std::size_t>(n);
+    return {static_cast<std::size_t>(n)};
 }
 
-std::optional<std::string> HttpResponse::ReadAll(std::size_t maxBytes) {
-    std::string body;
+HttpResult<PiecesEnd> HttpResponse::ReadPieces(std::span<char> buffer,
+                                               const PieceConsumer& consume) {
+    HttpResult<PiecesEnd> result;
+    result.value = platform::ReadPieces(
+        [this, &result](std::span<char> piece) -> std::optional<std::size_t> {
+            HttpResult<std::size_t> read = Read(piece.data(), piece.size());
+            if (!read) {
+                result.failure = read.failure;
+                result.detail = std::move(read.detail);
+                return std::nullopt;
+            }
+            return read.value;
+        },
+        buffer, consume);
+    return result;
+}
+
+HttpResult<std::string> HttpResponse::ReadAll(std::size_t maxBytes) {
+    HttpResult<std::string> result;
     char piece[4096];
-    while (const std::size_t n = Read(piece, sizeof piece)) {
-        body.append(piece, n);
-        if (body.size() > maxBytes) {
-            return std::nullopt;
-        }
+    const HttpResult<PiecesEnd> read = ReadPieces(piece, [&](std::string_view part) {
+        result.value.append(part);
+        return result.value.size() <= maxBytes;
+    });
+    if (!read) {
+        return {{}, read.failure, read.detail};
     }
-    return body;
+    if (read.value == PiecesEnd::Stopped) {
+        return {{}, HttpFailure::TooLarge, {}};
+    }
+    return result;
 }
 
-std::unique_ptr<HttpResponse> HttpGet(const std::string& url, const HttpOptions& options) {
+HttpResult<std::unique_ptr<HttpResponse>> HttpGet(const std::string& url,
+                                                  const HttpOptions& options) {
     auto state = std::make_unique<HttpResponse::State>();
     // A session of its own: the caller's thread is the only one that ever touches it.
     state->session.reset(soup_session_new_with_options("user-agent", options.userAgent.c_str(),
@@ -72,15 +96,15 @@ std::unique_ptr<HttpResponse> HttpGet(const std::string& url, const HttpOptions&
     soup_session_remove_feature_by_type(state->session.get(), SOUP_TYPE_CONTENT_DECODER);
     state->message.reset(soup_message_new(SOUP_METHOD_GET, url.c_str()));
     if (!state->message) {
-        return nullptr;
+        return {nullptr, HttpFailure::BadAddress, {}};
     }
     GError* raw = nullptr;
     state->body.reset(soup_session_send(state->session.get(), state->message.get(), nullptr, &raw));
     GErrorPtr error(raw);
     if (!state->body) {
-        Throw(error);
+        return NetworkFailure<std::unique_ptr<HttpResponse>>(error);
     }
-    return std::make_unique<HttpResponse>(std::move(state));
+    return {std::make_unique<HttpResponse>(std::move(state))};
 }
 
 }  // namespace platform

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/FileSystem.h"
+#include "platform/PieceIo.h"
 #include "platform/TextEncoding.h"
 #include "setup/ZipMemorySource.h"
 
@@ -284,8 +285,8 @@ ZipResult ExtractZipEntry(ZipHandle* handle, int index, std::string_view fileNam
             result = ZipResult::InflateFailed;
             break;
         }
-        if (n > 0 &&
-            ::write(output->Fd(), handle->copyBuffer.data(), static_cast<std::size_t>(n)) != n) {
+        if (!platform::WriteAll(output->Fd(),
+                                {handle->copyBuffer.data(), static_cast<std::size_t>(n)})) {
             result = ZipResult::WriteFailed;
             break;
         }

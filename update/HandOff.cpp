@@ -78,7 +78,8 @@ void ApplyHandOff(const AppPaths& paths, const std::vector<UpdateKey>& trustedKe
     try {
         ReplaceAndRestart(paths, trustedKeys, TextAfterModeSwitch(rawLine), log);
     } catch (const std::exception& error) {
-        log.AppendUpdateLog("Try Commond -d Exception");
-        log.AppendUpdateLog(std::string(error.what()).substr(0, 255));
+        // The process's boundary: what failed unexpectedly is logged, and start-up goes on
+        // with this build as the launcher.
+        log.AppendFailure(kHandOffFailureHeading, error.what());
     }
 }

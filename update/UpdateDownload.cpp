@@ -6,13 +6,12 @@
 
 #include <cerrno>
 #include <cstring>
-#include <exception>
-#include <stdexcept>
 #include <vector>
 
 #include "app/DecimalText.h"
 #include "platform/FileSystem.h"
 #include "platform/HttpClient.h"
+#include "platform/PieceIo.h"
 #include "platform/UniqueFd.h"
 #include "update/FileDigest.h"
 #include "update/UpdateLog.h"
@@ -22,12 +21,6 @@ namespace {
 // Pieces large enough for the disk and the network to run at full speed; one piece is all
 // of the body that is ever held in memory.
 constexpr std::size_t kPieceBytes = 256 * 1024;
-
-// A failure of the local file while the body arrives; logged like the network's.
-class FileError : public std::runtime_error {
-public:
-    explicit FileError(int error) : std::runtime_error(std::strerror(error)) {}
-};
 
 // What a server may put around an address in its answer (a line break ending it) is not part
 // of the address.
@@ -40,23 +33,86 @@ std::string RequestableAddress(const std::string& url) {
     return url.substr(first, url.find_last_not_of(kBlanks) - first + 1);
 }
 
-void WriteAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throw FileError(errno);
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-}
+// How the build's bytes came into the temporary file.
+enum class FetchStatus {
+    Complete,      // the whole announced length is in the file
+    Abandoned,     // stopped short, logged already or not at all
+    NetworkFault,  // no answer, or the body broke off: the partial file stays
+    DiskFault,     // the file could not take the body
+};
+struct FetchedBuild {
+    FetchStatus status = FetchStatus::Abandoned;
+    std::int64_t total = 0;  // the announced length
+    std::string reason;      // for the faults: why, as the log gives it
+};
 
-void LogException(const UpdateLog& log, const std::exception& error) {
-    log.AppendUpdateLog("Try Download File Exception");
-    log.AppendUpdateLog(std::string(error.what()).substr(0, 255));
+// GETs the build at address and appends its body to the job's temporary file, logging the
+// answer's status and length. Everything it opened is closed again when it returns.
+FetchedBuild FetchBuild(const UpdateJob& job, const std::string& address,
+                        const UpdateSettings& settings, const UpdateLog& log) {
+    const auto got = platform::HttpGet(address, {settings.userAgent, settings.stallTimeoutSeconds});
+    if (got.failure == platform::HttpFailure::Network) {
+        return {FetchStatus::NetworkFault, 0, got.detail};
+    }
+    if (!got) {
+        return {};
+    }
+    platform::HttpResponse& response = *got.value;
+    log.AppendUpdateLog("Http QueryInfoStatusCode:" + std::to_string(response.Status()));
+    if (response.Status() >= 400) {
+        return {};
+    }
+    const std::int64_t total = ReadDecimalInt64(response.Header("Content-Length").value_or(""));
+    log.AppendUpdateLog("Content length:" + std::to_string(total));
+    if (total >= kMaxBuildBytes) {
+        log.AppendUpdateLog("ERROR!Content length of 2 GiB or more,exit");
+        return {};
+    }
+
+    // Executable from the start: the hand-off runs this very file.
+    platform::UniqueFd file(::open(job.temporaryPath.c_str(),
+                                   O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY, 0777));
+    if (!file) {
+        return {};
+    }
+    struct stat st {};
+    if (::fstat(file.Get(), &st) != 0) {
+        return {};
+    }
+    const std::int64_t existing = st.st_size;
+    if (existing == total) {
+        log.AppendUpdateLog("ERROR!Before download dwFileSize == dwToatlSize,exit");
+        return {};
+    }
+    ::posix_fadvise(file.Get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+
+    std::int64_t written = 0;
+    int diskError = 0;
+    std::vector<char> piece(kPieceBytes);
+    const auto body = response.ReadPieces(piece, [&](std::string_view bytes) {
+        if (!platform::WriteAll(file.Get(), bytes)) {
+            diskError = errno;
+            return false;
+        }
+        written += static_cast<std::int64_t>(bytes.size());
+        if (settings.onProgress) {
+            settings.onProgress(existing + written, total);
+        }
+        return true;
+    });
+    if (!body) {
+        return {FetchStatus::NetworkFault, total, body.detail};
+    }
+    if (diskError == 0 && !file.Close()) {
+        diskError = errno;
+    }
+    if (diskError != 0) {
+        return {FetchStatus::DiskFault, total, std::strerror(diskError)};
+    }
+    if (existing + written != total) {
+        return {};
+    }
+    return {FetchStatus::Complete, total, {}};
 }
 
 // The signature file beside the build, or why there is none.
@@ -66,23 +122,25 @@ struct FetchedSignature {
 };
 
 FetchedSignature FetchSignature(const std::string& url, const UpdateSettings& settings) {
-    try {
-        const auto response =
-            platform::HttpGet(url, {settings.userAgent, settings.stallTimeoutSeconds});
-        if (!response) {
-            return {{}, "no signature address"};
-        }
-        if (response->Status() >= 300) {
-            return {{}, "no signature (status " + std::to_string(response->Status()) + ")"};
-        }
-        auto text = response->ReadAll(kMaxSignatureFileBytes);
-        if (!text) {
-            return {{}, "signature file too large"};
-        }
-        return {std::move(*text), {}};
-    } catch (const platform::HttpError& error) {
-        return {{}, std::string("no signature (") + error.what() + ")"};
+    const auto got = platform::HttpGet(url, {settings.userAgent, settings.stallTimeoutSeconds});
+    if (got.failure == platform::HttpFailure::BadAddress) {
+        return {{}, "no signature address"};
     }
+    if (!got) {
+        return {{}, "no signature (" + got.detail + ")"};
+    }
+    const unsigned status = got.value->Status();
+    if (status >= 300) {
+        return {{}, "no signature (status " + std::to_string(status) + ")"};
+    }
+    auto text = got.value->ReadAll(kMaxSignatureFileBytes);
+    if (text.failure == platform::HttpFailure::TooLarge) {
+        return {{}, "signature file too large"};
+    }
+    if (!text) {
+        return {{}, "no signature (" + text.detail + ")"};
+    }
+    return {std::move(text.value), {}};
 }
 
 // Checks the complete build against its published signature. A build that fails is deleted;
@@ -120,66 +178,19 @@ std::optional<HandOffOrder> DownloadUpdate(const UpdateJob& job, std::string url
                                            const UpdateSettings& settings, const UpdateLog& log) {
     log.AppendUpdateLog("ExcuUpdate,URL=" + url);
     const std::string address = RequestableAddress(url);
-    std::int64_t total = 0;
-    try {
-        const auto response =
-            platform::HttpGet(address, {settings.userAgent, settings.stallTimeoutSeconds});
-        if (!response) {
-            return std::nullopt;
-        }
-        log.AppendUpdateLog("Http QueryInfoStatusCode:" + std::to_string(response->Status()));
-        if (response->Status() >= 400) {
-            return std::nullopt;
-        }
-        total = ReadDecimalInt64(response->Header("Content-Length").value_or(""));
-        log.AppendUpdateLog("Content length:" + std::to_string(total));
-        if (total >= kMaxBuildBytes) {
-            log.AppendUpdateLog("ERROR!Content length of 2 GiB or more,exit");
-            return std::nullopt;
-        }
-
-        // Executable from the start: the hand-off runs this very file.
-        platform::UniqueFd file(::open(job.temporaryPath.c_str(),
-                                       O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY, 0777));
-        if (!file) {
-            return std::nullopt;
-        }
-        struct stat st {};
-        if (::fstat(file.Get(), &st) != 0) {
-            return std::nullopt;
-        }
-        const std::int64_t existing = st.st_size;
-        if (existing == total) {
-            log.AppendUpdateLog("ERROR!Before download dwFileSize == dwToatlSize,exit");
-            return std::nullopt;
-        }
-        ::posix_fadvise(file.Get(), 0, 0, POSIX_FADV_SEQUENTIAL);
-
-        std::int64_t written = 0;
-        std::vector<char> piece(kPieceBytes);
-        while (const std::size_t n = response->Read(piece.data(), piece.size())) {
-            WriteAll(file.Get(), piece.data(), n);
-            written += static_cast<std::int64_t>(n);
-            if (settings.onProgress) {
-                settings.onProgress(existing + written, total);
-            }
-        }
-        if (!file.Close()) {
-            throw FileError(errno);
-        }
-        if (existing + written != total) {
-            return std::nullopt;
-        }
-    } catch (const FileError& error) {
+    const FetchedBuild fetched = FetchBuild(job, address, settings, log);
+    if (fetched.status == FetchStatus::DiskFault) {
         // The disk refused the build (full, say): a partial build cannot be finished there and
         // takes the room the log lines need.
         platform::DeleteFile(job.temporaryPath);
-        LogException(log, error);
-        return std::nullopt;
-    } catch (const std::runtime_error& error) {
-        LogException(log, error);
+    }
+    if (fetched.status == FetchStatus::DiskFault || fetched.status == FetchStatus::NetworkFault) {
+        log.AppendFailure(kDownloadFailureHeading, fetched.reason);
+    }
+    if (fetched.status != FetchStatus::Complete) {
         return std::nullopt;
     }
+    const std::int64_t total = fetched.total;
 
     log.AppendUpdateLog("Finish download,file size=" + std::to_string(total));
     std::string digest;

@@ -28,3 +28,9 @@ int UpdateLog::AppendUpdateLog(std::string_view message) const {
     const std::string record = EncodeUpdateLogRecord(FormatUpdateLogLine(local, message));
     return platform::AppendToFile(m_path, record) ? 0 : -1;
 }
+
+int UpdateLog::AppendFailure(std::string_view heading, std::string_view reason) const {
+    const int headingWritten = AppendUpdateLog(heading);
+    const int reasonWritten = AppendUpdateLog(reason.substr(0, kMaxFailureReasonBytes));
+    return headingWritten == 0 && reasonWritten == 0 ? 0 : -1;
+}

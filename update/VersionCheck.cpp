@@ -38,24 +38,25 @@ UpdateSettings DefaultUpdateSettings(const AppPaths& paths) {
 
 std::string FetchUrlText(const UpdateJob& job, const UpdateSettings& settings,
                          const UpdateLog& log) {
-    try {
-        const auto response =
-            platform::HttpGet(job.checkUrl, {settings.userAgent, settings.checkTimeoutSeconds});
-        if (!response) {
-            return {};
-        }
-        log.AppendUpdateLog("Http QueryInfoStatusCode:" + std::to_string(response->Status()));
-        if (response->Status() >= 400) {
-            return {};
-        }
-        // Read whole, however long: an address of a kilobyte or more stays one answer.
-        const auto body = response->ReadAll(kMaxAnswerBytes);
-        return body ? platform::MakeValidUtf8(*body) : std::string();
-    } catch (const platform::HttpError& error) {
-        log.AppendUpdateLog("Try Download File Exception");
-        log.AppendUpdateLog(std::string(error.what()).substr(0, 255));
+    const auto got =
+        platform::HttpGet(job.checkUrl, {settings.userAgent, settings.checkTimeoutSeconds});
+    if (got.failure == platform::HttpFailure::Network) {
+        log.AppendFailure(kDownloadFailureHeading, got.detail);
+    }
+    if (!got) {
         return {};
     }
+    const unsigned status = got.value->Status();
+    log.AppendUpdateLog("Http QueryInfoStatusCode:" + std::to_string(status));
+    if (status >= 400) {
+        return {};
+    }
+    // Read whole, however long: an address of a kilobyte or more stays one answer.
+    const auto body = got.value->ReadAll(kMaxAnswerBytes);
+    if (body.failure == platform::HttpFailure::Network) {
+        log.AppendFailure(kDownloadFailureHeading, body.detail);
+    }
+    return body ? platform::MakeValidUtf8(body.value) : std::string();
 }
 
 bool CheckVersion(const std::string& baseUrl, const std::string& query, const std::string& version,

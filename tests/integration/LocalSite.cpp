@@ -61,12 +61,8 @@ LocalSite::~LocalSite() {
 }
 
 std::string LocalSite::Get(const std::string& path) const {
-    try {
-        const auto response = platform::HttpGet(m_base + path, {"tests", 10});
-        return response ? response->ReadAll(16 * 1024 * 1024).value_or("") : std::string();
-    } catch (const platform::HttpError&) {
-        return {};
-    }
+    const auto got = platform::HttpGet(m_base + path, {"tests", 10});
+    return got ? got.value->ReadAll(16 * 1024 * 1024).value : std::string();
 }
 
 platform::UniqueFd ListenOnLoopback(int backlog, int& port) {

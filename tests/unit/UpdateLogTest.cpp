@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "platform/FileSystem.h"
 #include "support/TestSupport.h"
@@ -94,6 +95,18 @@ TEST_F(UpdateLogFileTest, ReportsALineItCouldNotWrite) {
     RunCommand("rm -rf " + ShellQuote(m_home / "res"));
     EXPECT_EQ(m_log.AppendUpdateLog("lost"), -1);
     EXPECT_FALSE(platform::PathExists(m_home / "res")) << "the log creates no folder";
+}
+
+TEST_F(UpdateLogFileTest, AFailureIsItsHeadingThenItsReasonCutTo255Bytes) {
+    const std::string reason = std::string(250, 'r') + "0123456789";
+    ASSERT_EQ(m_log.AppendFailure(kDownloadFailureHeading, reason), 0);
+    ASSERT_EQ(m_log.AppendFailure(kHandOffFailureHeading, "Connection refused"), 0);
+    EXPECT_EQ(testing_support::UpdateLogMessages(m_path),
+              (std::vector<std::string>{"Try Download File Exception", reason.substr(0, 255),
+                                        "Try Commond -d Exception", "Connection refused"}));
+
+    RunCommand("rm -rf " + ShellQuote(m_home / "res"));
+    EXPECT_EQ(m_log.AppendFailure(kDownloadFailureHeading, "lost"), -1);
 }
 
 TEST_F(UpdateLogFileTest, LinesOfTwoProcessesNeverInterleave) {
