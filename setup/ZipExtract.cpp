@@ -222,6 +222,49 @@ ZipResult GetZipEntry(ZipHandle* handle, int index, ZipEntryInfo& entry) {
     return handle->Describe(index, entry);
 }
 
+namespace {
+
+// Inflates the entry the archive stands at into fd, then closes the entry, which checks its CRC.
+ZipResult CopyCurrentEntry(ZipHandle* handle, int fd) {
+    if (unzOpenCurrentFile(handle->archive) != UNZ_OK) {
+        return ZipResult::HeaderMismatch;
+    }
+    handle->entryOpen = true;
+    if (handle->copyBuffer.empty()) {
+        handle->copyBuffer.resize(kCopyBufferSize);
+    }
+
+    ZipResult result = ZipResult::Ok;
+    for (;;) {
+        const int n = unzReadCurrentFile(handle->archive, handle->copyBuffer.data(),
+                                         static_cast<unsigned>(handle->copyBuffer.size()));
+        if (n < 0) {
+            result = ZipResult::InflateFailed;
+            break;
+        }
+        if (!platform::WriteAll(fd, {handle->copyBuffer.data(), static_cast<std::size_t>(n)})) {
+            result = ZipResult::WriteFailed;
+            break;
+        }
+        if (unzeof(handle->archive) == 1) {
+            break;
+        }
+        if (n == 0) {
+            result = ZipResult::InflateFailed;  // the data ended before the entry did
+            break;
+        }
+    }
+    // Closing after the whole entry was read checks its CRC.
+    const int closed = unzCloseCurrentFile(handle->archive);
+    handle->entryOpen = false;
+    if (result == ZipResult::Ok && closed != UNZ_OK) {
+        result = ZipResult::InflateFailed;
+    }
+    return result;
+}
+
+}  // namespace
+
 ZipResult ExtractZipEntry(ZipHandle* handle, int index, std::string_view fileName) {
     if (handle == nullptr) {
         return ZipResult::BadArguments;
@@ -269,41 +312,7 @@ ZipResult ExtractZipEntry(ZipHandle* handle, int index, std::string_view fileNam
     if (info.flag & 0x1) {
         return ZipResult::PasswordNeeded;  // no password is ever given
     }
-    if (unzOpenCurrentFile(handle->archive) != UNZ_OK) {
-        return ZipResult::HeaderMismatch;
-    }
-    handle->entryOpen = true;
-    if (handle->copyBuffer.empty()) {
-        handle->copyBuffer.resize(kCopyBufferSize);
-    }
-
-    ZipResult result = ZipResult::Ok;
-    for (;;) {
-        const int n = unzReadCurrentFile(handle->archive, handle->copyBuffer.data(),
-                                         static_cast<unsigned>(handle->copyBuffer.size()));
-        if (n < 0) {
-            result = ZipResult::InflateFailed;
-            break;
-        }
-        if (!platform::WriteAll(output->Fd(),
-                                {handle->copyBuffer.data(), static_cast<std::size_t>(n)})) {
-            result = ZipResult::WriteFailed;
-            break;
-        }
-        if (unzeof(handle->archive) == 1) {
-            break;
-        }
-        if (n == 0) {
-            result = ZipResult::InflateFailed;  // the data ended before the entry did
-            break;
-        }
-    }
-    // Closing after the whole entry was read checks its CRC.
-    const int closed = unzCloseCurrentFile(handle->archive);
-    handle->entryOpen = false;
-    if (result == ZipResult::Ok && closed != UNZ_OK) {
-        result = ZipResult::InflateFailed;
-    }
+    ZipResult result = CopyCurrentEntry(handle, output->Fd());
     if (result == ZipResult::Ok) {
         platform::SetFileTimes(output->Fd(), entry.accessTime, entry.modificationTime);
         if (!output->Commit()) {

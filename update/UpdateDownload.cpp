@@ -46,6 +46,39 @@ struct FetchedBuild {
     std::string reason;      // for the faults: why, as the log gives it
 };
 
+// Appends the rest of the body to file, which holds existing bytes of the total already, and
+// closes it.
+FetchedBuild AppendBody(platform::HttpResponse& response, platform::UniqueFd& file,
+                        std::int64_t existing, std::int64_t total, const UpdateSettings& settings) {
+    std::int64_t written = 0;
+    int diskError = 0;
+    std::vector<char> piece(kPieceBytes);
+    const auto body = response.ReadPieces(piece, [&](std::string_view bytes) {
+        if (!platform::WriteAll(file.Get(), bytes)) {
+            diskError = errno;
+            return false;
+        }
+        written += static_cast<std::int64_t>(bytes.size());
+        if (settings.onProgress) {
+            settings.onProgress(existing + written, total);
+        }
+        return true;
+    });
+    if (!body) {
+        return {FetchStatus::NetworkFault, total, body.detail};
+    }
+    if (diskError == 0 && !file.Close()) {
+        diskError = errno;
+    }
+    if (diskError != 0) {
+        return {FetchStatus::DiskFault, total, std::strerror(diskError)};
+    }
+    if (existing + written != total) {
+        return {};
+    }
+    return {FetchStatus::Complete, total, {}};
+}
+
 // GETs the build at address and appends its body to the job's temporary file, logging the
 // answer's status and length. Everything it opened is closed again when it returns.
 FetchedBuild FetchBuild(const UpdateJob& job, const std::string& address,
@@ -86,33 +119,7 @@ FetchedBuild FetchBuild(const UpdateJob& job, const std::string& address,
     }
     ::posix_fadvise(file.Get(), 0, 0, POSIX_FADV_SEQUENTIAL);
 
-    std::int64_t written = 0;
-    int diskError = 0;
-    std::vector<char> piece(kPieceBytes);
-    const auto body = response.ReadPieces(piece, [&](std::string_view bytes) {
-        if (!platform::WriteAll(file.Get(), bytes)) {
-            diskError = errno;
-            return false;
-        }
-        written += static_cast<std::int64_t>(bytes.size());
-        if (settings.onProgress) {
-            settings.onProgress(existing + written, total);
-        }
-        return true;
-    });
-    if (!body) {
-        return {FetchStatus::NetworkFault, total, body.detail};
-    }
-    if (diskError == 0 && !file.Close()) {
-        diskError = errno;
-    }
-    if (diskError != 0) {
-        return {FetchStatus::DiskFault, total, std::strerror(diskError)};
-    }
-    if (existing + written != total) {
-        return {};
-    }
-    return {FetchStatus::Complete, total, {}};
+    return AppendBody(response, file, existing, total, settings);
 }
 
 // The signature file beside the build, or why there is none.
