@@ -122,7 +122,8 @@ def sequences(rows):
     return {stem: [members[i] for i in sorted(members)] for stem, members in found.items()}
 
 
-def header_text(template, rows, path):
+def rows_by_section(rows, comment, line):
+    """One line a row, each section introduced by its comment and set off by a blank line."""
     lines, section = [], None
     for row in rows:
         if row.section != section:
@@ -130,9 +131,16 @@ def header_text(template, rows, path):
             if lines:
                 lines.append("")
             if section:
-                lines.append(f"// {section}")
-        lines.append(f'inline constexpr Picture {row.name}{{"{row.type}", {row.id}, '
-                     f"{row.width}, {row.height}}};")
+                lines.append(comment(section))
+        lines.append(line(row))
+    return lines
+
+
+def header_text(template, rows, path):
+    lines = rows_by_section(
+        rows, lambda section: f"// {section}",
+        lambda row: f'inline constexpr Picture {row.name}{{"{row.type}", {row.id}, '
+                    f"{row.width}, {row.height}}};")
     names = {row.name for row in rows}
 
     def define(line_no, name, text):
@@ -167,15 +175,9 @@ def header_text(template, rows, path):
 
 
 def gresource_text(template, rows):
-    lines, section = [], None
-    for row in rows:
-        if row.section != section:
-            section = row.section
-            if lines:
-                lines.append("")
-            if section:
-                lines.append(f"    <!-- {section} -->")
-        lines.append(f'    <file alias="{row.type}/{row.id}">art/{row.file}.png</file>')
+    lines = rows_by_section(
+        rows, lambda section: f"    <!-- {section} -->",
+        lambda row: f'    <file alias="{row.type}/{row.id}">art/{row.file}.png</file>')
     return template.replace("@ARTWORK_FILES@\n", "\n".join(lines) + "\n")
 
 
