@@ -1,7 +1,7 @@
 #pragma once
 
-// The virtual-key codes hotkey texts name and the system-wide key grabs take: the numbers the
-// settings files of the game's publisher were written for, so they are fixed, whatever the
+// The virtual-key codes of hotkeys: the number each key name of a hotkey text stands for, and
+// what the system-wide key grabs turn into X keysyms. Fixed numbers, one per key, whatever the
 // keyboard or the toolkit calls the keys.
 
 namespace vk {
