@@ -26,14 +26,14 @@ void CacheCleaning::Start(int x, int y, int width, int height,
                           std::to_string(width) + "x" + std::to_string(height));
     if (askHost && askHost()) {
         // The folder pass follows the host's answer, or goes on without it when a host that
-        // died or hangs never gives one: the overlay must not stay for good.
-        ++m_pendingHostAnswers;
-        m_hostAnswerWait = platform::SourceId::Timeout(kHostAnswerMs, [this] {
+        // died or hangs never gives one: the overlay must not stay for good. Each start waits
+        // on its own, so a second start cannot cut the first's wait short or take its pass.
+        m_hostAnswerWaits.remove_if([](const platform::SourceId& wait) { return !wait; });
+        m_hostAnswerWaits.push_back(platform::SourceId::Timeout(kHostAnswerMs, [this] {
             platform::DebugOutput("the game host did not answer the cache cleaning");
-            m_pendingHostAnswers = 0;
             StartFolderPass();
-            return false;
-        });
+            return false;  // empties its holder, which the next start or answer drops
+        }));
         return;
     }
     platform::DebugOutput("*******第一次查找缓存:未找到缓存。************\r\n");
@@ -42,11 +42,11 @@ void CacheCleaning::Start(int x, int y, int width, int height,
 }
 
 void CacheCleaning::OnHostCleared() {
-    // Each start that asked the host gets its own folder pass, as two starts run two.
-    if (m_pendingHostAnswers > 0) {
-        if (--m_pendingHostAnswers == 0) {
-            m_hostAnswerWait.Reset();
-        }
+    // The host answers in the order it was asked: the answer ends the oldest wait still
+    // running. One that comes after its start's wait ran out has had its pass already.
+    m_hostAnswerWaits.remove_if([](const platform::SourceId& wait) { return !wait; });
+    if (!m_hostAnswerWaits.empty()) {
+        m_hostAnswerWaits.pop_front();
         StartFolderPass();
     }
 }

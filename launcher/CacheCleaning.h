@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 
 #include <functional>
+#include <list>
 #include <memory>
 #include <string>
 
@@ -36,7 +37,8 @@ private:
 
     std::string m_folder;
     std::unique_ptr<CMenbanDlg> m_pMenban;  // the overlay
-    platform::SourceId m_hostAnswerWait;    // until the host has cleared its engine's caches
-    int m_pendingHostAnswers = 0;
+    // One per start that asked the host, oldest first, each until the host has cleared its
+    // engine's caches (a list: a running wait's holder must not move).
+    std::list<platform::SourceId> m_hostAnswerWaits;
     platform::Workers m_workers;  // last: a late folder pass finds the cleaning gone first
 };

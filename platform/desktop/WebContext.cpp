@@ -9,14 +9,18 @@
 #include "platform/CallbackGuard.h"
 #include "platform/DebugOutput.h"
 #include "platform/GLibHandles.h"
+#include "platform/KeptWebStores.h"
 #include "platform/desktop/WebView.h"
 
 namespace platform {
 namespace {
 
+constexpr const char* kStoresFolderName = "cache";
+
 struct WebData {
     std::string dataFolder;
-    std::string cacheFolder;
+    std::string cacheFolder;   // the HTTP cache only: cache cleaning empties it
+    std::string storesFolder;  // the engine's base cache directory, see ConfigureWebData
     // Shared by every view; released only by ReleaseWebEngine, else the engine's helper
     // processes end with ours.
     WebKitWebContext* context = nullptr;
@@ -28,9 +32,13 @@ WebData& SharedWebData() {
 }
 
 WebKitWebContext* MakePersistentContext(const WebData& data) {
-    WebKitWebsiteDataManager* manager =
-        webkit_website_data_manager_new("base-data-directory", data.dataFolder.c_str(),
-                                        "base-cache-directory", data.cacheFolder.c_str(), nullptr);
+    // The engine keeps more than HTTP cache in its base cache directory (the Cache API store,
+    // the HSTS store), so that goes beside the web data, and only the disk cache, which the
+    // engine still takes on its own (deprecated, but honoured), goes to the folder that
+    // cleaning empties.
+    WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+        "base-data-directory", data.dataFolder.c_str(), "base-cache-directory",
+        data.storesFolder.c_str(), "disk-cache-directory", data.cacheFolder.c_str(), nullptr);
     WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
     // Cookies stay in memory unless given a file; the game host process reads the same file.
     WebKitCookieManager* cookies = webkit_website_data_manager_get_cookie_manager(manager);
@@ -107,8 +115,11 @@ bool ConfigureWebData(const std::string& dataFolder, const std::string& cacheFol
         g_mkdir_with_parents(cacheFolder.c_str(), 0700) != 0) {
         return false;
     }
+    const std::string storesFolder = dataFolder + "/" + kStoresFolderName;
+    MoveKeptWebStores(cacheFolder, storesFolder);
     data.dataFolder = dataFolder;
     data.cacheFolder = cacheFolder;
+    data.storesFolder = storesFolder;
     return true;
 }
 

@@ -16,10 +16,13 @@ namespace platform {
 // Gives the folders where every web view of this process keeps its data (cookies, local
 // storage, ...) and its disk cache. The launcher's login page and the game page in the game
 // host process pass the same folders, so the sign-in cookie, kept in an SQLite file in
-// dataFolder, carries over from one process to the other. Call once, before the first view;
-// the folders are made when missing. False when a view already exists (the folders are fixed
-// by then) or a folder cannot be made. Without this call views get the engine's default
-// folders and cookies that last only as long as the process.
+// dataFolder, carries over from one process to the other. cacheFolder gets the HTTP disk cache
+// and nothing else, so emptying it loses nothing a page stored on purpose; the engine's other
+// stores kept as cache (the Cache API store, the HSTS store) go to dataFolder's "cache", and
+// those an earlier version left in cacheFolder are moved there (see MoveKeptWebStores). Call
+// once, before the first view; the folders are made when missing. False when a view already exists
+// (the folders are fixed by then) or a folder cannot be made. Without this call views get the
+// engine's default folders and cookies that last only as long as the process.
 bool ConfigureWebData(const std::string& dataFolder, const std::string& cacheFolder);
 
 // What the engine's caches held when ClearCachedWebData started: the number of sites with
