@@ -682,4 +682,114 @@ TEST(LauncherTest, CleaningTheCacheKeepsTheSignInAndWhatIsNotTheCaches) {
         [&] { return session.TakeScreenshot().Pixel(600, 40).Near(kPageHeader, 8); }, 20s));
 }
 
+// The values of the site's beacons of one event, oldest first.
+std::vector<std::string> BeaconValues(const std::string& site, const std::string& event) {
+    const std::string log = SiteGet(site, "/__control/beacons");
+    const std::regex record("\"event\": \"" + event + "\", \"value\": (null|\"([^\"]*)\")");
+    std::vector<std::string> values;
+    for (auto it = std::sregex_iterator(log.begin(), log.end(), record);
+         it != std::sregex_iterator(); ++it) {
+        values.push_back((*it)[2]);
+    }
+    return values;
+}
+
+int AssetRequests(const std::string& site) {
+    return CountMatches(SiteGet(site, "/__control/requests"),
+                        std::regex("\"path\": \"/game/asset\\.js\""));
+}
+
+// The files named name under root, at any depth, links not followed.
+std::vector<std::string> FilesNamed(const std::string& root, const std::string& name) {
+    std::vector<std::string> found;
+    std::error_code error;
+    for (auto it = std::filesystem::recursive_directory_iterator(root, error);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+        if (it->path().filename() == name) {
+            found.push_back(it->path().string());
+        }
+    }
+    return found;
+}
+
+// Whether a file under a folder named "CacheStorage" below root holds text.
+bool CacheStorageHolds(const std::string& root, const std::string& text) {
+    for (const std::string& store : FilesNamed(root, "CacheStorage")) {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(store)) {
+            if (entry.is_regular_file() &&
+                testing_support::ReadFile(entry.path().string()).find(text) != std::string::npos) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// The hosts of the HSTS policies kept in an HSTS store of the engine below root.
+std::string HstsHosts(const std::string& root) {
+    std::string hosts;
+    for (const std::string& store : FilesNamed(root, "hsts-storage.sqlite")) {
+        hosts += testing_support::RunCommand(
+                     "python3 -c 'import sqlite3, sys\n"
+                     "for (h,) in sqlite3.connect(sys.argv[1]).execute(\"select host from "
+                     "soup_hsts_policies\"): print(h)' " +
+                     testing_support::ShellQuote(store))
+                     .output;
+    }
+    return hosts;
+}
+
+TEST(LauncherTest, CleaningTheCacheEmptiesTheHttpCacheAndKeepsWhatPagesStored) {
+    GuiSession session({.tray = true});
+    // An earlier version kept the engine's HSTS store in the web cache folder; it held a policy
+    // for localhost. No HTTPS that the engine trusts can be served here to make one, so the
+    // HSTS state is shown by its store and what it holds.
+    const std::string cache = session.CacheHome() + "/plexo/qv/web";
+    testing_support::RunCommand("mkdir -p " + testing_support::ShellQuote(cache));
+    testing_support::RunCommand(
+        "python3 -c 'import sqlite3, sys, time\n"
+        "db = sqlite3.connect(sys.argv[1])\n"
+        "db.execute(\"CREATE TABLE soup_hsts_policies (id INTEGER PRIMARY KEY, host TEXT UNIQUE, "
+        "max_age INTEGER, expiry INTEGER, include_subdomains INTEGER)\")\n"
+        "db.execute(\"INSERT INTO soup_hsts_policies (host, max_age, expiry, include_subdomains) "
+        "VALUES (?, ?, ?, 0)\", (\"localhost\", 31536000, int(time.time()) + 31536000))\n"
+        "db.commit()' " +
+        testing_support::ShellQuote(cache + "/hsts-storage.sqlite"));
+    ASSERT_EQ(HstsHosts(cache), "localhost\n");
+
+    const std::string site = login_steps::StartSite(session, "plain", {"--stores"});
+    Playing playing = SignInAndPlay(session, site);
+    ASSERT_NE(playing.window, 0u);
+    Program& program = *playing.program;
+    // The first load found nothing and stored everything.
+    ASSERT_TRUE(WaitUntil([&] { return BeaconValues(site, "game-stores").size() == 1; }, 30s));
+    EXPECT_EQ(BeaconValues(site, "game-stores").front(), "");
+    const std::string all = "cookie,local,session,idb,cache";
+    const auto reload = [&](std::size_t loads) {
+        ClickCaptionButton(session, playing.window, 448, art::kRefresh);
+        EXPECT_TRUE(
+            WaitUntil([&] { return BeaconValues(site, "game-stores").size() == loads; }, 30s));
+        const auto values = BeaconValues(site, "game-stores");
+        return values.size() == loads ? values.back() : std::string("(no report)");
+    };
+    // Without a cleaning, the asset comes from the HTTP cache.
+    EXPECT_EQ(reload(2), all);
+    EXPECT_EQ(AssetRequests(site), 1);
+
+    const auto mark = program.Mark();
+    ClickCaptionButton(session, playing.window, 384, art::kClearCache);
+    ASSERT_TRUE(
+        program.WaitForLine(std::regex("cache cleaning done"), 60s, gui_rig::Stream::Both, mark))
+        << program.Stderr();
+    EXPECT_TRUE(std::filesystem::is_empty(cache)) << "the web cache folder holds HTTP cache only";
+
+    // Every store but the HTTP cache is there, in the engine and on disk.
+    EXPECT_EQ(reload(3), all);
+    EXPECT_EQ(AssetRequests(site), 2) << "the HTTP cache was emptied";
+    EXPECT_EQ(HstsHosts(session.DataHome()) + HstsHosts(session.CacheHome()), "localhost\n");
+    EXPECT_TRUE(CacheStorageHolds(session.DataHome(), "/game/offline-asset") ||
+                CacheStorageHolds(session.CacheHome(), "/game/offline-asset"));
+    EXPECT_EQ(GameHosts(session).size(), 1u);
+}
+
 }  // namespace

@@ -7,7 +7,8 @@ library only and listens on loopback:
     python3 tools/publisher-site/publisher_site.py [--port 28114] [--host 127.0.0.1]
         [--version-answer TEXT] [--version-answer-for VERSION=ANSWER]...
         [--builds DIR] [--login-variant plain|frame]
-        [--fault PATH=KIND[,NAME=VALUE]...]... [--beacons] [--bench-session TOKEN]
+        [--fault PATH=KIND[,NAME=VALUE]...]... [--beacons] [--stores]
+        [--bench-session TOKEN]
 
 Once it accepts connections it prints one line on standard output,
 "publisher site listening on http://127.0.0.1:PORT" (with --port 0 it picks a free
@@ -62,6 +63,17 @@ GET or POST /beacon?event=NAME[&value=V]
     --beacons the login and game pages send "login-page-load" and "game-page-load" on
     their load event, and the game page sends "game-fps" every two seconds with the frames
     per second it drew since the last one as the value.
+/game/asset.js
+    A small script the game page fetches with --stores; the one answer of the site that
+    clients may cache (Cache-Control: max-age=86400), so a second request for it shows an
+    emptied HTTP cache.
+--stores
+    On each load the game page first reports what it finds of what it stores, as the beacon
+    "game-stores" with the value "cookie,local,session,idb,cache" (the names found, in that
+    order; empty when none), then stores each of them: a cookie "qvstash" (with a lifetime),
+    a local-storage and a session-storage value, an IndexedDB record and a Cache API entry
+    (caches.put). Before the report it fetches /game/asset.js through the HTTP cache
+    (force-cache).
 --bench-session TOKEN
     A session of the demo account that exists from the start: the game page opened with
     ?token=TOKEN is served without the cookie, so a client that never signs in (a
@@ -147,6 +159,7 @@ LOGIN_PATH = "/client/gamecode/qv/skin/as/"
 LOGIN_FRAME_PATH = LOGIN_PATH + "frame.html"
 LOGIN_POST_PATH = LOGIN_PATH + "login"
 GAME_PATH = "/game/play_gamecode.php"
+ASSET_PATH = "/game/asset.js"
 VERSION_PATH = "/getClientVersion.php"
 BUILDS_PREFIX = "/builds/"
 SCREENSHOTS_PREFIX = "/screenshots/"
@@ -261,7 +274,7 @@ class SiteState:
     guards it all; nothing slow happens under it."""
 
     def __init__(self, version_answer, builds_dir, login_variant, beacons,
-                 version_answers=None, bench_session=None):
+                 version_answers=None, bench_session=None, stores=False):
         self.lock = threading.Lock()
         self.version_answer = version_answer
         # The answers for single versions, by the version asked for; the default answer is
@@ -270,6 +283,7 @@ class SiteState:
         self.builds_dir = os.path.realpath(builds_dir) if builds_dir else None
         self.login_variant = login_variant
         self.beacons_on_pages = beacons
+        self.stores_on_game_page = stores
         self.faults = {}
         self.sessions = {}
         self.bench_session = bench_session
@@ -596,6 +610,9 @@ class PublisherHandler(http.server.BaseHTTPRequestHandler):
             return self.sign_in(body)
         if path == GAME_PATH and read_only:
             return self.game(query)
+        if path == ASSET_PATH and read_only:
+            return Response(200, b"window.qvAsset = 1;\n", "text/javascript; charset=utf-8",
+                            [("Cache-Control", "max-age=86400")])
         if path in GAME_SIDE_PAGES and read_only:
             return Response.html(200, side_page(*GAME_SIDE_PAGES[path]))
         if path == VERSION_PATH and read_only:
@@ -674,7 +691,8 @@ class PublisherHandler(http.server.BaseHTTPRequestHandler):
         names = urllib.parse.parse_qs(query, encoding="utf-8", errors="replace").get("svname")
         server = names[0] if names else session["server"]
         return Response.html(200, game_page(server, session["account"],
-                                            self.state.beacons_on_pages), no_store())
+                                            self.state.beacons_on_pages,
+                                            self.state.stores_on_game_page), no_store())
 
     def version(self, query):
         fields = urllib.parse.parse_qs(query, keep_blank_values=True)
@@ -1063,7 +1081,52 @@ MOUSE_REPORT_SCRIPT = """
 """
 
 
-def game_page(server, account, beacons=False):
+# What the game page keeps on purpose, reported before it is stored again (see --stores).
+STORES_SCRIPT = """<script>
+(async function () {
+  var found = [];
+  function idbOpen() {
+    return new Promise(function (done, failed) {
+      var r = indexedDB.open('qvstash', 1);
+      r.onupgradeneeded = function () { r.result.createObjectStore('s'); };
+      r.onsuccess = function () { done(r.result); };
+      r.onerror = failed;
+    });
+  }
+  function idbDo(db, mode, act) {
+    return new Promise(function (done, failed) {
+      var t = db.transaction('s', mode), r = act(t.objectStore('s'));
+      t.oncomplete = function () { done(r.result); };
+      t.onerror = failed;
+    });
+  }
+  try {
+    await fetch('/game/asset.js', {cache: 'force-cache'});
+    if (/(^|; )qvstash=1/.test(document.cookie)) found.push('cookie');
+    if (localStorage.getItem('qvstash') === '1') found.push('local');
+    if (sessionStorage.getItem('qvstash') === '1') found.push('session');
+    var db = await idbOpen();
+    if (await idbDo(db, 'readonly', function (s) { return s.get('qvstash'); }) === '1') {
+      found.push('idb');
+    }
+    var cache = await caches.open('qvstash');
+    var kept = await cache.match('/game/offline-asset');
+    if (kept && await kept.text() === 'offline') found.push('cache');
+    document.cookie = 'qvstash=1; Path=/; Max-Age=86400; SameSite=Lax';
+    localStorage.setItem('qvstash', '1');
+    sessionStorage.setItem('qvstash', '1');
+    await idbDo(db, 'readwrite', function (s) { return s.put('1', 'qvstash'); });
+    await cache.put('/game/offline-asset', new Response('offline'));
+  } catch (e) {
+    found.push('error:' + e);
+  }
+  fetch('/beacon?event=game-stores&value=' + encodeURIComponent(found.join(',')),
+        {cache: 'no-store'}).catch(function () {});
+})();
+</script>"""
+
+
+def game_page(server, account, beacons=False, stores=False):
     return f"""<!DOCTYPE html>
 <html lang="zh-CN">
 <head>
@@ -1085,6 +1148,7 @@ def game_page(server, account, beacons=False):
 <script>{GAME_SCRIPT}</script>
 <script>{MOUSE_REPORT_SCRIPT}</script>
 {beacon_script("game-page-load") + FPS_BEACON_SCRIPT if beacons else ""}
+{STORES_SCRIPT if stores else ""}
 </body>
 </html>
 """
@@ -1134,6 +1198,9 @@ def parse_arguments(argv):
     parser.add_argument("--beacons", action="store_true",
                         help="the login and game pages send a beacon on their load event, "
                              "the game page its frames per second")
+    parser.add_argument("--stores", action="store_true",
+                        help="the game page reports and stores a cookie, web storage, an "
+                             "IndexedDB record and a Cache API entry on each load")
     parser.add_argument("--bench-session", metavar="TOKEN",
                         help="a session of the demo account whose game page opens with "
                              "?token=TOKEN, without signing in")
@@ -1155,7 +1222,7 @@ def parse_arguments(argv):
 def main(argv=None):
     args = parse_arguments(sys.argv[1:] if argv is None else argv)
     state = SiteState(args.version_answer, args.builds, args.login_variant, args.beacons,
-                      args.version_answer_for, args.bench_session)
+                      args.version_answer_for, args.bench_session, args.stores)
     for path, fault in args.fault:
         state.set_fault(path, fault)
     try:
