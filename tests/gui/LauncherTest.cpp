@@ -792,4 +792,35 @@ TEST(LauncherTest, CleaningTheCacheEmptiesTheHttpCacheAndKeepsWhatPagesStored) {
     EXPECT_EQ(GameHosts(session).size(), 1u);
 }
 
+TEST(LauncherTest, TwoCleaningsThatTheHostNeverAnswersGetAFolderPassEach) {
+    GuiSession session({.tray = true, .trayInMiddle = true});
+    const std::string site = login_steps::StartSite(session);
+    Playing playing = SignInAndPlay(session, site);
+    ASSERT_NE(playing.window, 0u);
+    ASSERT_NE(playing.host, 0);
+    Program& program = *playing.program;
+    // A host that hangs: the messages asking it to clear its caches stay unanswered.
+    ASSERT_EQ(::kill(playing.host, SIGSTOP), 0);
+    const auto mark = program.Mark();
+    ClickCaptionButton(session, playing.window, 384, art::kClearCache);
+    ASSERT_TRUE(
+        program.WaitForLine(std::regex("overlay shown at"), 10s, gui_rig::Stream::Both, mark));
+    // The second start, from the tray menu's middle item, while the first still waits.
+    const Point icon{640, 800 - 16};
+    session.Click(icon, 3);
+    std::vector<WindowId> menus;
+    ASSERT_TRUE(WaitUntil([&] { return !(menus = PopupMenus(session)).empty(); }));
+    const Rect menu = *session.Geometry(menus.front());
+    session.Click({menu.x + 20, menu.y + menu.height / 2});
+    const std::regex pass("临时文件夹路径为:");
+    const auto passes = [&] {
+        return CountMatches(program.Stderr().substr(mark.stderrBytes), pass);
+    };
+    EXPECT_TRUE(WaitUntil([&] { return passes() >= 2; }, 60s)) << program.Stderr();
+    EXPECT_EQ(CountMatches(program.Stderr().substr(mark.stderrBytes),
+                           std::regex("the game host did not answer the cache cleaning")),
+              2);
+    ::kill(playing.host, SIGCONT);
+}
+
 }  // namespace
