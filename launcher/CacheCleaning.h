@@ -13,8 +13,9 @@ class CMenbanDlg;
 
 // 清除缓存: the wait overlay over the launcher window while the caches go. The game page's
 // engine lives in the game host, which clears its own caches first when there is one; then
-// the web cache folder is emptied on a worker. The overlay goes when the first folder pass
-// ends; a host that never answers holds it up for 30 seconds at most.
+// the web cache folder is emptied on a worker. Each start gets a folder pass of its own, after
+// the host's answer to it or 30 seconds without one; the overlay goes when the first folder
+// pass ends.
 class CacheCleaning {
 public:
     explicit CacheCleaning(std::string webCacheFolder);
