@@ -14,9 +14,9 @@
 #include "platform/Process.h"
 #include "platform/Resources.h"
 #include "platform/desktop/GlobalHotkeys.h"
-#include "platform/desktop/GuiToolkit.h"
 #include "platform/desktop/TrayIcon.h"
 #include "platform/desktop/WebView.h"
+#include "platform/desktop/WindowHotkey.h"
 #include "res/Artwork.h"
 #include "setup/FirstRunSetup.h"
 #include "ui/CustomMessageBox.h"
@@ -134,14 +134,16 @@ void CPortico_PxDlg::AddTrayIcon() {
 }
 
 void CPortico_PxDlg::RegisterHotkeys() {
+    // The boss key is the desktop's, to hide and show the window from any program. The
+    // full-screen key is the window's own: other programs keep theirs (F11 in a browser).
     m_hotkeys = std::make_unique<platform::GlobalHotkeys>();
     m_hotkeys->SetHandler([this](int id) {
         if (id == kBossHotkey) {
             Apply(m_state.BossHotkey());
-        } else if (id == kFullScreenHotkey) {
-            // Only while the launcher or a window of its own over it is the active one.
-            Apply(m_state.FullScreenHotkey(platform::IsOwnWindowActive()));
         }
+    });
+    m_fullScreenKey = std::make_unique<platform::WindowHotkey>(Window(), [this] {
+        Apply(m_state.FullScreenHotkey(gtk_window_is_active(Window()) == TRUE));
     });
     // Read once: a change to the settings takes effect at the next start.
     const Settings settings(m_paths.settingsFile);
@@ -151,10 +153,15 @@ void CPortico_PxDlg::RegisterHotkeys() {
         if (text.empty()) {
             continue;
         }
-        m_hotkeys->Unregister(id);
         const HotkeyCombination keys = ParseHotkeyText(text);
         // A key that another program holds, or no key at all, simply has no effect.
-        const bool taken = m_hotkeys->Register(id, keys.modifiers, keys.keyCode);
+        bool taken = false;
+        if (id == kBossHotkey) {
+            m_hotkeys->Unregister(id);
+            taken = m_hotkeys->Register(id, keys.modifiers, keys.keyCode);
+        } else {
+            taken = m_fullScreenKey->Set(keys.modifiers, keys.keyCode);
+        }
         platform::DebugOutput("hotkey " + std::string(key) + "=" + text +
                               (taken ? " registered" : " not registered"));
     }

@@ -11,6 +11,7 @@
 namespace platform {
 class GlobalHotkeys;
 class TrayIcon;
+class WindowHotkey;
 }  // namespace platform
 
 class CacheCleaning;
@@ -70,5 +71,6 @@ private:
     std::unique_ptr<CacheCleaning> m_cleaning;
     std::unique_ptr<platform::TrayIcon> m_trayIcon;
     std::unique_ptr<platform::GlobalHotkeys> m_hotkeys;
+    std::unique_ptr<platform::WindowHotkey> m_fullScreenKey;
     platform::SourceId m_refitTimer;
 };
