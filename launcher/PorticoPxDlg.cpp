@@ -92,7 +92,11 @@ void CPortico_PxDlg::CreateParts() {
                    .restore = [this] { Apply(m_state.Restore()); },
                    .minimize = [this] { Apply(m_state.MinimizeByButton()); },
                    .fullScreen = [this] { Apply(m_state.FullScreenButton()); },
-                   .bossKey = [this] { Apply(m_state.BossButton()); },
+                   .bossKey =
+                       [this] {
+                           NoteTray();
+                           Apply(m_state.BossButton());
+                       },
                    .server = [this] { ChooseAnotherServer(); },
                    .refresh = [this] { m_host->Reload(); },
                    .clearCache = [this] { StartCacheCleaning(); },
@@ -127,10 +131,19 @@ void CPortico_PxDlg::AddTrayIcon() {
         std::make_unique<platform::TrayIcon>(icon ? icon->Data() : nullptr, icon ? icon->Size() : 0,
                                              LoadStringResource(ids::kLauncherTitle));
     m_trayIcon->SetActivateHandler([this] { Apply(m_state.TrayLeftClick()); });
-    m_trayIcon->SetMenu({{"隐藏/显示(F10)", [this] { Apply(m_state.ToggleVisibility()); }},
+    m_trayIcon->SetMenu({{"隐藏/显示(F10)",
+                          [this] {
+                              NoteTray();
+                              Apply(m_state.ToggleVisibility());
+                          }},
                          {"清理缓存", [this] { StartCacheCleaning(); }},
                          {"退出", [this] { Exit(); }}},
                         kTrayMenuOffsetX);
+}
+
+void CPortico_PxDlg::NoteTray() {
+    // Asked each time: a tray may start or end while the launcher runs.
+    m_state.SetTrayShown(m_trayIcon->IsInTray());
 }
 
 void CPortico_PxDlg::RegisterHotkeys() {
@@ -139,6 +152,7 @@ void CPortico_PxDlg::RegisterHotkeys() {
     m_hotkeys = std::make_unique<platform::GlobalHotkeys>();
     m_hotkeys->SetHandler([this](int id) {
         if (id == kBossHotkey) {
+            NoteTray();
             Apply(m_state.BossHotkey());
         }
     });

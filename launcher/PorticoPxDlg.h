@@ -51,6 +51,8 @@ private:
     void CreateParts();
     void SetWindowIcon();
     void AddTrayIcon();
+    // Tells the state table whether a tray shows the icon, before a command that hides.
+    void NoteTray();
     void RegisterHotkeys();
     void Apply(const WindowActions& actions);
     void ApplyToWindow(WindowAction action);

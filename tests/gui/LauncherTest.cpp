@@ -650,6 +650,37 @@ TEST(LauncherTest, AKeyHeldElsewhereDoesNothingAndTheBossKeyBringsAMinimisedWind
     ASSERT_TRUE(WaitUntil([&] { return !session.IsViewable(playing.window); }));
 }
 
+TEST(LauncherTest, WithoutATrayTheBossButtonMinimisesAndTheTaskbarBringsTheWindowBack) {
+    GuiSession session({.tray = false});
+    const std::string site = login_steps::StartSite(session);
+    Playing playing = SignInAndPlay(session, site);
+    ASSERT_NE(playing.window, 0u);
+    EXPECT_EQ(TrayIcons(session), 0);
+
+    // Hidden, nothing could bring it back: minimised, the window manager still lists it.
+    ClickCaptionButton(session, playing.window, 294, art::kBossKey);
+    ASSERT_TRUE(WaitUntil([&] { return session.WmState(playing.window) == 3; }))
+        << "iconic, not withdrawn";
+    // Back as a taskbar brings it: de-iconified through the window manager.
+    ASSERT_TRUE(session.ActivateWindow(playing.window));
+    ASSERT_TRUE(WaitUntil([&] { return session.WmState(playing.window) == 1; }));
+    EXPECT_TRUE(session.IsViewable(playing.window));
+    EXPECT_TRUE(WaitUntil([&] { return session.Geometry(playing.window) == WorkArea(session); }));
+
+    // As after the minimise button, the boss key first brings the window forward; then it
+    // minimises too, and brings the window back in front.
+    const WindowId other = OtherWindow(session);
+    ASSERT_NE(other, 0u);
+    session.Key("F10");
+    ASSERT_TRUE(session.WaitForActiveWindow(playing.window));
+    session.Key("F10");
+    ASSERT_TRUE(WaitUntil([&] { return session.WmState(playing.window) == 3; }));
+    session.Key("F10");
+    EXPECT_TRUE(WaitUntil([&] { return session.WmState(playing.window) == 1; }));
+    EXPECT_TRUE(session.WaitForActiveWindow(playing.window));
+    EXPECT_TRUE(session.IsViewable(playing.window));
+}
+
 int LastGamePageStatus(const std::string& site) {
     const std::string log = SiteGet(site, "/__control/requests");
     const std::regex record("\"path\": \"/game/play_gamecode\\.php\"[^}]*\"status\": ([0-9]+)");
