@@ -14,9 +14,9 @@
 #include "platform/Process.h"
 #include "platform/Resources.h"
 #include "platform/desktop/GlobalHotkeys.h"
-#include "platform/desktop/GuiToolkit.h"
 #include "platform/desktop/TrayIcon.h"
 #include "platform/desktop/WebView.h"
+#include "platform/desktop/WindowHotkey.h"
 #include "res/Artwork.h"
 #include "setup/FirstRunSetup.h"
 #include "ui/CustomMessageBox.h"
@@ -92,7 +92,11 @@ void CPortico_PxDlg::CreateParts() {
                    .restore = [this] { Apply(m_state.Restore()); },
                    .minimize = [this] { Apply(m_state.MinimizeByButton()); },
                    .fullScreen = [this] { Apply(m_state.FullScreenButton()); },
-                   .bossKey = [this] { Apply(m_state.BossButton()); },
+                   .bossKey =
+                       [this] {
+                           NoteTray();
+                           Apply(m_state.BossButton());
+                       },
                    .server = [this] { ChooseAnotherServer(); },
                    .refresh = [this] { m_host->Reload(); },
                    .clearCache = [this] { StartCacheCleaning(); },
@@ -127,21 +131,33 @@ void CPortico_PxDlg::AddTrayIcon() {
         std::make_unique<platform::TrayIcon>(icon ? icon->Data() : nullptr, icon ? icon->Size() : 0,
                                              LoadStringResource(ids::kLauncherTitle));
     m_trayIcon->SetActivateHandler([this] { Apply(m_state.TrayLeftClick()); });
-    m_trayIcon->SetMenu({{"隐藏/显示(F10)", [this] { Apply(m_state.ToggleVisibility()); }},
+    m_trayIcon->SetMenu({{"隐藏/显示(F10)",
+                          [this] {
+                              NoteTray();
+                              Apply(m_state.ToggleVisibility());
+                          }},
                          {"清理缓存", [this] { StartCacheCleaning(); }},
                          {"退出", [this] { Exit(); }}},
                         kTrayMenuOffsetX);
 }
 
+void CPortico_PxDlg::NoteTray() {
+    // Asked each time: a tray may start or end while the launcher runs.
+    m_state.SetTrayShown(m_trayIcon->IsInTray());
+}
+
 void CPortico_PxDlg::RegisterHotkeys() {
+    // The boss key is the desktop's, to hide and show the window from any program. The
+    // full-screen key is the window's own: other programs keep theirs (F11 in a browser).
     m_hotkeys = std::make_unique<platform::GlobalHotkeys>();
     m_hotkeys->SetHandler([this](int id) {
         if (id == kBossHotkey) {
+            NoteTray();
             Apply(m_state.BossHotkey());
-        } else if (id == kFullScreenHotkey) {
-            // Only while the launcher or a window of its own over it is the active one.
-            Apply(m_state.FullScreenHotkey(platform::IsOwnWindowActive()));
         }
+    });
+    m_fullScreenKey = std::make_unique<platform::WindowHotkey>(Window(), [this] {
+        Apply(m_state.FullScreenHotkey(gtk_window_is_active(Window()) == TRUE));
     });
     // Read once: a change to the settings takes effect at the next start.
     const Settings settings(m_paths.settingsFile);
@@ -151,10 +167,15 @@ void CPortico_PxDlg::RegisterHotkeys() {
         if (text.empty()) {
             continue;
         }
-        m_hotkeys->Unregister(id);
         const HotkeyCombination keys = ParseHotkeyText(text);
         // A key that another program holds, or no key at all, simply has no effect.
-        const bool taken = m_hotkeys->Register(id, keys.modifiers, keys.keyCode);
+        bool taken = false;
+        if (id == kBossHotkey) {
+            m_hotkeys->Unregister(id);
+            taken = m_hotkeys->Register(id, keys.modifiers, keys.keyCode);
+        } else {
+            taken = m_fullScreenKey->Set(keys.modifiers, keys.keyCode);
+        }
         platform::DebugOutput("hotkey " + std::string(key) + "=" + text +
                               (taken ? " registered" : " not registered"));
     }

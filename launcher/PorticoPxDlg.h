@@ -11,6 +11,7 @@
 namespace platform {
 class GlobalHotkeys;
 class TrayIcon;
+class WindowHotkey;
 }  // namespace platform
 
 class CacheCleaning;
@@ -50,6 +51,8 @@ private:
     void CreateParts();
     void SetWindowIcon();
     void AddTrayIcon();
+    // Tells the state table whether a tray shows the icon, before a command that hides.
+    void NoteTray();
     void RegisterHotkeys();
     void Apply(const WindowActions& actions);
     void ApplyToWindow(WindowAction action);
@@ -70,5 +73,6 @@ private:
     std::unique_ptr<CacheCleaning> m_cleaning;
     std::unique_ptr<platform::TrayIcon> m_trayIcon;
     std::unique_ptr<platform::GlobalHotkeys> m_hotkeys;
+    std::unique_ptr<platform::WindowHotkey> m_fullScreenKey;
     platform::SourceId m_refitTimer;
 };

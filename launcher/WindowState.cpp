@@ -95,11 +95,11 @@ WindowActions LauncherWindowState::RefitTimer() {
 }
 
 WindowActions LauncherWindowState::ToggleVisibility() {
-    return SetVisible(!m_bVisible);
+    return m_bVisible ? HideWindow() : SetVisible(true);
 }
 
 WindowActions LauncherWindowState::BossButton() {
-    return SetVisible(false);
+    return HideWindow();
 }
 
 WindowActions LauncherWindowState::BossHotkey() {
@@ -124,6 +124,11 @@ WindowActions LauncherWindowState::BossHotkey() {
 WindowActions LauncherWindowState::TrayLeftClick() {
     m_bVisible = true;
     return {WindowAction::Show, WindowAction::Present};
+}
+
+WindowActions LauncherWindowState::AnotherStart() {
+    // Present brings a minimised window back as well.
+    return TrayLeftClick();
 }
 
 WindowActions LauncherWindowState::StripDoubleClick(bool platformMaximized) {
@@ -162,4 +167,11 @@ void LauncherWindowState::AppendFitToWorkArea(WindowActions& actions) const {
 WindowActions LauncherWindowState::SetVisible(bool visible) {
     m_bVisible = visible;
     return {visible ? WindowAction::Show : WindowAction::Hide};
+}
+
+WindowActions LauncherWindowState::HideWindow() {
+    if (m_bTrayShown) {
+        return SetVisible(false);
+    }
+    return MinimizeByButton();
 }

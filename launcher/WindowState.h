@@ -91,14 +91,23 @@ public:
     // The window came back from the taskbar (or another outside restore).
     WindowActions RestoredFromTaskbar();
     WindowActions RefitTimer();
+    // Hiding (the tray menu's 隐藏/显示, button 1005, the boss key) minimises instead while no
+    // tray shows the icon: a hidden window could then only come back through the boss key,
+    // which cannot reach it where global keys do not (Wayland). The boss key then brings the
+    // window back as after the minimise button.
     WindowActions ToggleVisibility();  // the tray menu's 隐藏/显示
     WindowActions BossButton();        // button 1005: only hides
     WindowActions BossHotkey();
     WindowActions TrayLeftClick();
+    // Another start of the program for the same user data folder: the window shown, brought
+    // back from the taskbar and in front.
+    WindowActions AnotherStart();
     // platformMaximized is the window's own maximised state, which decides the direction.
     WindowActions StripDoubleClick(bool platformMaximized);
 
     void SetHostAttached(bool attached) { m_bHostAttached = attached; }
+    // Whether a tray shows the icon (true until told otherwise).
+    void SetTrayShown(bool shown) { m_bTrayShown = shown; }
 
     bool FullScreen() const { return m_bFullScreen; }
     bool Maximized() const { return m_bMaximized; }
@@ -111,10 +120,12 @@ private:
     WindowActions LeaveFullScreen();
     void AppendFitToWorkArea(WindowActions& actions) const;
     WindowActions SetVisible(bool visible);
+    WindowActions HideWindow();
 
     bool m_bFullScreen = false;
     bool m_bMaximized = false;
     bool m_bMinimizedByButton = false;
     bool m_bVisible = false;
     bool m_bHostAttached = false;
+    bool m_bTrayShown = true;
 };

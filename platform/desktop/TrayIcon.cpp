@@ -120,4 +120,8 @@ bool TrayIcon::IsShown() const {
     return m_icon->status && gtk_status_icon_get_visible(m_icon->status.get());
 }
 
+bool TrayIcon::IsInTray() const {
+    return IsShown() && gtk_status_icon_is_embedded(m_icon->status.get());
+}
+
 }  // namespace platform

@@ -31,6 +31,9 @@ public:
     // Removes the icon now (it is also removed when this goes).
     void Remove();
     bool IsShown() const;
+    // Whether a tray shows the icon now: false where the desktop has no tray (or none has
+    // taken the icon yet) and after Remove.
+    bool IsInTray() const;
 
 private:
     struct Icon;

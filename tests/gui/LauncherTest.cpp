@@ -549,6 +549,62 @@ TEST(LauncherTest, TheKeysOfTheSettingsHideAndShowAndToggleFullScreen) {
     EXPECT_TRUE(session.IsViewable(playing.window));
 }
 
+// xev in a window of its own, which prints every key that reaches it.
+struct KeyRecorder {
+    Program* program = nullptr;
+    WindowId window = 0;
+
+    bool Saw(const std::string& keysymName, gui_rig::OutputMark since = {}) {
+        return program
+            ->FindLine(std::regex("\\(keysym 0x[0-9a-f]+, " + keysymName + "\\)"),
+                       gui_rig::Stream::Stdout, since)
+            .has_value();
+    }
+};
+
+KeyRecorder StartKeyRecorder(GuiSession& session) {
+    KeyRecorder recorder{&session.Launch("xev", {"-event", "keyboard"})};
+    recorder.window =
+        session.FindWindow({.name = "^Event Tester$", .viewableOnly = true}).value_or(0);
+    EXPECT_NE(recorder.window, 0u) << recorder.program->Stderr();
+    return recorder;
+}
+
+TEST(LauncherTest, TheFullScreenKeyIsTheLaunchersOnlyWhileItIsInFront) {
+    GuiSession session({.tray = true});
+    const std::string site = login_steps::StartSite(session);
+    Playing playing = SignInAndPlay(session, site);
+    ASSERT_NE(playing.window, 0u);
+    KeyRecorder other = StartKeyRecorder(session);
+    ASSERT_NE(other.window, 0u);
+
+    // Another program in front gets its F11 (a browser's or a terminal's own full screen).
+    ASSERT_TRUE(session.ActivateWindow(other.window));
+    session.Key("F11");
+    EXPECT_TRUE(WaitUntil([&] { return other.Saw("F11"); }, 10s)) << "the other program's key";
+    EXPECT_FALSE(IsFullScreen(session, playing.window));
+
+    // Back in front, with the game page holding the keyboard, F11 toggles the launcher's.
+    ASSERT_TRUE(session.ActivateWindow(playing.window));
+    session.Click({600, 400});
+    session.Key("F11");
+    ASSERT_TRUE(WaitUntil([&] {
+        return session.Geometry(playing.window) == Rect{0, 0, 1280, 800};
+    }));
+    EXPECT_TRUE(IsFullScreen(session, playing.window));
+    session.Key("F11");
+    ASSERT_TRUE(WaitUntil([&] { return session.Geometry(playing.window) == WorkArea(session); }));
+    // The page never saw the key that was the launcher's.
+    EXPECT_EQ(SiteGet(site, "/__control/beacons").find("page-keydown-F11"), std::string::npos);
+
+    // And the other program keeps getting it afterwards.
+    ASSERT_TRUE(session.ActivateWindow(other.window));
+    const auto mark = other.program->Mark();
+    session.Key("F11");
+    EXPECT_TRUE(WaitUntil([&] { return other.Saw("F11", mark); }, 10s));
+    EXPECT_FALSE(IsFullScreen(session, playing.window));
+}
+
 TEST(LauncherTest, AnEmptyKeyRegistersNothingAndAMissingOneIsTheDigitZero) {
     GuiSession session({.tray = true});
     // No boss key at all; the full-screen key is missing, so it is "0".
@@ -592,6 +648,37 @@ TEST(LauncherTest, AKeyHeldElsewhereDoesNothingAndTheBossKeyBringsAMinimisedWind
     EXPECT_TRUE(session.IsViewable(playing.window));
     session.Key("F10");
     ASSERT_TRUE(WaitUntil([&] { return !session.IsViewable(playing.window); }));
+}
+
+TEST(LauncherTest, WithoutATrayTheBossButtonMinimisesAndTheTaskbarBringsTheWindowBack) {
+    GuiSession session({.tray = false});
+    const std::string site = login_steps::StartSite(session);
+    Playing playing = SignInAndPlay(session, site);
+    ASSERT_NE(playing.window, 0u);
+    EXPECT_EQ(TrayIcons(session), 0);
+
+    // Hidden, nothing could bring it back: minimised, the window manager still lists it.
+    ClickCaptionButton(session, playing.window, 294, art::kBossKey);
+    ASSERT_TRUE(WaitUntil([&] { return session.WmState(playing.window) == 3; }))
+        << "iconic, not withdrawn";
+    // Back as a taskbar brings it: de-iconified through the window manager.
+    ASSERT_TRUE(session.ActivateWindow(playing.window));
+    ASSERT_TRUE(WaitUntil([&] { return session.WmState(playing.window) == 1; }));
+    EXPECT_TRUE(session.IsViewable(playing.window));
+    EXPECT_TRUE(WaitUntil([&] { return session.Geometry(playing.window) == WorkArea(session); }));
+
+    // As after the minimise button, the boss key first brings the window forward; then it
+    // minimises too, and brings the window back in front.
+    const WindowId other = OtherWindow(session);
+    ASSERT_NE(other, 0u);
+    session.Key("F10");
+    ASSERT_TRUE(session.WaitForActiveWindow(playing.window));
+    session.Key("F10");
+    ASSERT_TRUE(WaitUntil([&] { return session.WmState(playing.window) == 3; }));
+    session.Key("F10");
+    EXPECT_TRUE(WaitUntil([&] { return session.WmState(playing.window) == 1; }));
+    EXPECT_TRUE(session.WaitForActiveWindow(playing.window));
+    EXPECT_TRUE(session.IsViewable(playing.window));
 }
 
 int LastGamePageStatus(const std::string& site) {

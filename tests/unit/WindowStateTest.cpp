@@ -27,6 +27,7 @@ enum class Event {
     BossButton,
     BossHotkey,
     TrayLeftClick,
+    AnotherStart,
     DoubleClickWhileMaximized,
     DoubleClickWhileRestored,
 };
@@ -45,6 +46,7 @@ constexpr Event kAllEvents[] = {
     Event::BossButton,
     Event::BossHotkey,
     Event::TrayLeftClick,
+    Event::AnotherStart,
     Event::DoubleClickWhileMaximized,
     Event::DoubleClickWhileRestored,
 };
@@ -94,6 +96,8 @@ struct TestWindow {
                 return state.BossHotkey();
             case Event::TrayLeftClick:
                 return state.TrayLeftClick();
+            case Event::AnotherStart:
+                return state.AnotherStart();
             case Event::DoubleClickWhileMaximized:
                 return state.StripDoubleClick(true);
             case Event::DoubleClickWhileRestored:
@@ -458,6 +462,66 @@ TEST(WindowStateTest, CommandsChangeFlagsAndWindow) {
         ExpectFlags(window.state, c.flags);
         EXPECT_EQ(window.shown, window.ExpectedButtons());
     }
+}
+
+TEST(WindowStateTest, AnotherStartShowsTheWindowInFront) {
+    for (const auto* from : {&kMaximized, &kHidden, &kMinimizedMaximized, &kFullFromMaximized}) {
+        TestWindow window(true, *from);
+        const bool fullScreen = window.state.FullScreen();
+        EXPECT_EQ(window.Fire(Event::AnotherStart), (WindowActions{A::Show, A::Present}));
+        EXPECT_TRUE(window.state.Visible());
+        EXPECT_EQ(window.state.FullScreen(), fullScreen);
+    }
+}
+
+TEST(WindowStateTest, WithoutATrayIconHidingMinimisesAndTheWindowComesBack) {
+    const struct {
+        const char* name;
+        std::vector<Event> from;
+        Event event;
+        Flags flags;
+        WindowActions actions;
+    } cases[] = {
+        {"boss button", kMaximized, Event::BossButton, {false, true, true, true}, {A::Iconify}},
+        {"boss hotkey", kMaximized, Event::BossHotkey, {false, true, true, true}, {A::Iconify}},
+        {"tray menu", kRestored, Event::ToggleVisibility, {false, false, true, true}, {A::Iconify}},
+        {"boss button in full screen",
+         kFullFromMaximized,
+         Event::BossButton,
+         {true, true, true, true},
+         {A::Iconify}},
+        {"boss hotkey after the boss button",
+         {Event::BossButton},
+         Event::BossHotkey,
+         {false, true, false, true},
+         Concat({{A::Show}, kMaximize, {A::Present}})},
+        {"boss hotkey again after the boss button",
+         {Event::BossButton, Event::BossHotkey},
+         Event::BossHotkey,
+         {false, true, true, true},
+         {A::Iconify}},
+        {"another start after the boss button",
+         {Event::BossButton},
+         Event::AnotherStart,
+         {false, true, true, true},
+         {A::Show, A::Present}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestWindow window(true);
+        window.state.SetTrayShown(false);
+        for (const Event event : c.from) {
+            window.Fire(event);
+        }
+        EXPECT_EQ(window.Fire(c.event), c.actions);
+        ExpectFlags(window.state, c.flags);
+    }
+    // A tray that shows the icon again: hiding hides.
+    TestWindow window(true);
+    window.state.SetTrayShown(false);
+    window.state.SetTrayShown(true);
+    EXPECT_EQ(window.Fire(Event::BossButton), WindowActions{A::Hide});
+    EXPECT_FALSE(window.state.Visible());
 }
 
 TEST(WindowStateTest, MinimisedByButtonBossHotkeyBringsForwardOnceThenToggles) {
