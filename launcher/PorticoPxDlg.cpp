@@ -143,7 +143,11 @@ void CPortico_PxDlg::AddTrayIcon() {
 
 void CPortico_PxDlg::NoteTray() {
     // Asked each time: a tray may start or end while the launcher runs.
-    m_state.SetTrayShown(m_trayIcon->IsInTray());
+    const bool shown = m_trayIcon->IsInTray();
+    if (!shown) {
+        platform::DebugOutput("no tray shows the icon: hiding minimises the window");
+    }
+    m_state.SetTrayShown(shown);
 }
 
 void CPortico_PxDlg::RegisterHotkeys() {

@@ -82,8 +82,11 @@ TEST(WaylandTest, TheLauncherComesUpThroughXWaylandSignsInAndHidesWithTheBossKey
     // instead of hiding, which weston's X11 window manager leaves on the screen.
     ASSERT_TRUE(session.WaitForFocus(*window));
     session.Key("F10");
-    std::this_thread::sleep_for(1s);
-    EXPECT_TRUE(session.IsViewable(*window)) << "never withdrawn";
+    ASSERT_TRUE(program.WaitForLine(std::regex("no tray shows the icon"), 10s))
+        << "the boss key did not reach the program\n"
+        << program.Stderr();
+    EXPECT_FALSE(WaitUntil([&] { return !session.IsViewable(*window); }, 2s))
+        << "withdrawn, with no way back on this desktop";
     EXPECT_TRUE(program.IsRunning());
 }
 
