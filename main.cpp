@@ -1,6 +1,7 @@
 // The orvenna executable: one program, five modes, chosen by the raw command line.
 #include <cstdio>
 #include <exception>
+#include <utility>
 
 #include "app/AppPaths.h"
 #include "app/Application.h"
@@ -18,7 +19,7 @@ int main(int argc, char** argv) {
     platform::RouteLogToStandardError();
     try {
         // Taken once, before anything could replace the program's file.
-        const AppPaths paths = AppPathsOfThisProcess();
+        AppPaths paths = AppPathsOfThisProcess();
         ModeEntryPoints modes;
         modes.prepareGui = platform::InitGuiToolkit;
         modes.runLauncher = [&paths] { return RunNormalMode(paths); };
@@ -28,7 +29,11 @@ int main(int argc, char** argv) {
         };
         modes.runGameHost = [&paths](const GameHostArgs& args) { return RunGameHost(paths, args); };
         modes.applyHandOff = [&paths](const std::string& rawLine) {
-            ApplyHandOff(paths, TrustedUpdateKeys(), rawLine);
+            // Back only when this downloaded build goes on as the launcher: the installation
+            // it serves is the hand-off's target, not a file named after the download.
+            if (auto installed = ApplyHandOff(paths, TrustedUpdateKeys(), rawLine)) {
+                paths.installedExecutable = std::move(*installed);
+            }
         };
         CPortico_PxApp app(std::move(modes));
         return app.Run(platform::RawCommandLine(argc, argv));

@@ -21,6 +21,7 @@
 #include "setup/FirstRunSetup.h"
 #include "ui/CustomMessageBox.h"
 #include "update/LauncherUpdate.h"
+#include "update/ProgramToStart.h"
 
 namespace {
 
@@ -104,7 +105,7 @@ void CPortico_PxDlg::CreateParts() {
                });
     m_strip->SetServerName(ServerNameFromGameUrl(m_strGameUrl));
     m_host = std::make_unique<GameHostLink>(
-        m_paths.runningExecutable, m_strGameUrl,
+        ProgramToStart(StartRole::GameHost, m_paths, TrustedUpdateKeys()), m_strGameUrl,
         GameHostLink::Handlers{
             .attachedChanged = [this](bool attached) { m_state.SetHostAttached(attached); },
             .fillsWholeWindow = [this] { return m_state.FullScreen(); },
@@ -305,7 +306,8 @@ void CPortico_PxDlg::ChooseAnotherServer() {
     gtk_widget_hide(GTK_WIDGET(Window()));
     m_host->Close();
     // A fresh launcher, started as from the menu without arguments, shows the login again.
-    platform::SpawnProcess(m_paths.runningExecutable, m_paths.runningExecutable);
+    const std::string launcher = ProgramToStart(StartRole::Launcher, m_paths, TrustedUpdateKeys());
+    platform::SpawnProcess(launcher, launcher);
     platform::DebugOutput("a new launcher was started for another server");
     EndDialog(0);
 }

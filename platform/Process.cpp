@@ -55,6 +55,13 @@ std::string GetRunningExecutablePath() {
     }
 }
 
+bool IsRunningProgram(const std::string& path) {
+    struct stat named {};
+    struct stat running {};
+    return ::stat(path.c_str(), &named) == 0 && ::stat("/proc/self/exe", &running) == 0 &&
+           named.st_dev == running.st_dev && named.st_ino == running.st_ino;
+}
+
 std::optional<pid_t> SpawnProcess(const std::string& executable, const std::string& rawLine) {
     std::string argument = rawLine;
     char* argv[] = {argument.data(), nullptr};

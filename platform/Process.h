@@ -16,6 +16,11 @@ std::string RawCommandLine(int argc, const char* const* argv);
 // the process started, the path it had (which now names the replacement, if any).
 std::string GetRunningExecutablePath();
 
+// Whether path names the very file this process runs from (the same device and inode),
+// however it is spelt and whatever the running file is called now. False when either cannot
+// be looked at.
+bool IsRunningProgram(const std::string& path);
+
 // The path that the kernel's link to a running executable names: link without the
 // " (deleted)" the kernel adds once the file is no longer in its folder.
 std::string ExecutablePathFromLink(std::string link);

@@ -73,6 +73,11 @@ void UpdateInstalledCopy(const AppPaths& paths) {
     if (platform::IsSameFile(running, installed)) {
         return;  // started from the installed copy: there is nothing to copy
     }
+    if (platform::IsDirectlyInsideFolder(running, paths.cacheFolder)) {
+        // A downloaded build carrying on after a failed hand-off: only the hand-off, which
+        // checks the build's signature first, may install it.
+        return;
+    }
     if (ShouldReplaceInstalledCopy(GetFileVersionText(installed), GetFileVersionText(running))) {
         platform::CopyFileReplacing(running, installed);
     }

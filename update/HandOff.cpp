@@ -15,28 +15,12 @@
 
 namespace {
 
-// Whether the program's own file is a build the publisher signed.
-SignatureVerdict VerifyOwnBuild(const std::string& executable,
-                                const std::vector<UpdateKey>& trustedKeys) {
-    const auto signature =
-        platform::ReadFileLimited(SignaturePathFor(executable), kMaxSignatureFileBytes);
-    if (signature.status != platform::ReadLimitedStatus::Ok) {
-        return {false, "no signature beside the build"};
-    }
-    return VerifyBuildSignature(executable, signature.bytes, trustedKeys);
-}
-
+// target is a place directly inside the user data folder.
 void ReplaceAndRestart(const AppPaths& paths, const std::vector<UpdateKey>& trustedKeys,
                        const std::string& target, const UpdateLog& log) {
-    // The target arrives on a command line anyone can write: only the installed program's
-    // own place may be replaced.
-    if (!platform::IsDirectlyInsideFolder(target, paths.userDataFolder)) {
-        log.AppendUpdateLog("Update refused,target outside the user data folder:" + target);
-        log.AppendUpdateLog(kUpdateLogSeparator);
-        return;
-    }
     const std::string& running = paths.runningExecutable;
-    if (const SignatureVerdict verdict = VerifyOwnBuild(running, trustedKeys); !verdict.trusted) {
+    if (const SignatureVerdict verdict = VerifyBuildBesideItsSignature(running, trustedKeys);
+        !verdict.trusted) {
         log.AppendUpdateLog("ERROR!Signature check failed:" + verdict.detail + ",nothing replaced");
         log.AppendUpdateLog(kUpdateLogSeparator);
         return;
@@ -72,14 +56,24 @@ void StartHandOff(const HandOffOrder& order, const AppPaths& paths) {
     log.AppendUpdateLog(kUpdateLogSeparator);
 }
 
-void ApplyHandOff(const AppPaths& paths, const std::vector<UpdateKey>& trustedKeys,
-                  const std::string& rawLine) {
+std::optional<std::string> ApplyHandOff(const AppPaths& paths,
+                                        const std::vector<UpdateKey>& trustedKeys,
+                                        const std::string& rawLine) {
     const UpdateLog log(paths.updateLog);
+    const std::string target = TextAfterModeSwitch(rawLine);
+    // The target arrives on a command line anyone can write: only the installed program's
+    // own place may be replaced.
+    if (!platform::IsDirectlyInsideFolder(target, paths.userDataFolder)) {
+        log.AppendUpdateLog("Update refused,target outside the user data folder:" + target);
+        log.AppendUpdateLog(kUpdateLogSeparator);
+        return std::nullopt;
+    }
     try {
-        ReplaceAndRestart(paths, trustedKeys, TextAfterModeSwitch(rawLine), log);
+        ReplaceAndRestart(paths, trustedKeys, target, log);
     } catch (const std::exception& error) {
         // The process's boundary: what failed unexpectedly is logged, and start-up goes on
         // with this build as the launcher.
         log.AppendFailure(kHandOffFailureHeading, error.what());
     }
+    return target;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,9 @@ void StartHandOff(const HandOffOrder& order, const AppPaths& paths);
 // inside the user data folder and this program's own file is a build signed by a trusted key:
 // replaces the target atomically with a copy of this program, logs the outcome, starts the
 // target as a launcher and ends the process. Returns when nothing was replaced, or the new
-// launcher could not be started; start-up then goes on with this build as the launcher.
-void ApplyHandOff(const AppPaths& paths, const std::vector<UpdateKey>& trustedKeys,
-                  const std::string& rawLine);
+// launcher could not be started; start-up then goes on with this build as the launcher. What
+// it returns is then the installed program that launcher stands in for: the target, when it
+// is a place inside the user data folder; nothing otherwise.
+std::optional<std::string> ApplyHandOff(const AppPaths& paths,
+                                        const std::vector<UpdateKey>& trustedKeys,
+                                        const std::string& rawLine);

@@ -181,6 +181,16 @@ std::string SignaturePathFor(const std::string& buildPath) {
     return buildPath + ".minisig";
 }
 
+SignatureVerdict VerifyBuildBesideItsSignature(const std::string& buildPath,
+                                               const std::vector<UpdateKey>& trustedKeys) {
+    const auto signature =
+        platform::ReadFileLimited(SignaturePathFor(buildPath), kMaxSignatureFileBytes);
+    if (signature.status != platform::ReadLimitedStatus::Ok) {
+        return {false, "no signature beside the build"};
+    }
+    return VerifyBuildSignature(buildPath, signature.bytes, trustedKeys);
+}
+
 std::optional<HandOffOrder> DownloadUpdate(const UpdateJob& job, std::string url,
                                            const UpdateSettings& settings, const UpdateLog& log) {
     log.AppendUpdateLog("ExcuUpdate,URL=" + url);

@@ -18,5 +18,9 @@ std::optional<HandOffOrder> DownloadUpdate(const UpdateJob& job, std::string url
 // Where a verified build keeps its signature, so that the hand-off can check it again.
 std::string SignaturePathFor(const std::string& buildPath);
 
+// Whether the build at buildPath is signed by a trusted key, by the signature kept beside it.
+SignatureVerdict VerifyBuildBesideItsSignature(const std::string& buildPath,
+                                               const std::vector<UpdateKey>& trustedKeys);
+
 // Builds of this size or more are refused.
 inline constexpr long long kMaxBuildBytes = 2147483648LL;

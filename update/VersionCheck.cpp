@@ -5,7 +5,9 @@
 #include "app/StringTable.h"
 #include "platform/FileSystem.h"
 #include "platform/HttpClient.h"
+#include "platform/Process.h"
 #include "platform/TextEncoding.h"
+#include "update/DownloadPlace.h"
 #include "update/UpdateDownload.h"
 #include "update/UpdateLog.h"
 #include "update/VersionAnswer.h"
@@ -31,7 +33,8 @@ UpdateSettings DefaultUpdateSettings(const AppPaths& paths) {
     UpdateSettings settings;
     settings.versionServer = LoadStringResource(ids::kVersionServerUrl);
     settings.versionQuery = LoadStringResource(ids::kVersionQuery);
-    settings.userAgent = ApplicationNameOf(paths.runningExecutable);
+    // The installed program's name: a launcher running from a downloaded build is still it.
+    settings.userAgent = ApplicationNameOf(paths.installedExecutable);
     settings.trustedKeys = TrustedUpdateKeys();
     return settings;
 }
@@ -87,12 +90,17 @@ std::optional<HandOffOrder> RunUpdateCheck(const AppPaths& paths, const UpdateSe
     if (!platform::IsDirectory(paths.cacheFolder)) {
         platform::MakeFolder(paths.cacheFolder);
     }
-    // Every run starts without a partial download, and without the signature of an old one.
-    job.temporaryPath = paths.cacheFolder + LoadStringResource(ids::kDownloadFileName);
-    platform::DeleteFile(job.temporaryPath);
-    platform::DeleteFile(SignaturePathFor(job.temporaryPath));
-    job.targetPath =
-        paths.appData + job.relativeFolder + platform::FileNameOf(paths.runningExecutable);
+    // Every run starts without a partial download, and without the signature of an old one;
+    // but the running program's own file, and the signature that vouches for it, stay.
+    const std::string usual = paths.cacheFolder + LoadStringResource(ids::kDownloadFileName);
+    job.temporaryPath = ChooseDownloadPath(usual, platform::IsRunningProgram(usual));
+    for (const std::string& place : {usual, AlternateDownloadPath(usual)}) {
+        if (!platform::IsRunningProgram(place)) {
+            platform::DeleteFile(place);
+            platform::DeleteFile(SignaturePathFor(place));
+        }
+    }
+    job.targetPath = paths.installedExecutable;
 
     const std::string version = GetFileVersionText(paths.runningExecutable);
     // Logged as the server reads it; the request escapes what an address cannot carry.

@@ -1,0 +1,29 @@
+#include "update/ProgramToStart.h"
+
+#include "app/AppPaths.h"
+#include "platform/FileSystem.h"
+#include "platform/Process.h"
+#include "update/UpdateDownload.h"
+
+ProgramChoice ChooseProgramToStart(StartRole role, const RunningProgramFacts& facts) {
+    if (!facts.isDownloadedBuild) {
+        return ProgramChoice::Running;
+    }
+    if (role == StartRole::GameHost && facts.intactAndSigned) {
+        return ProgramChoice::Running;
+    }
+    return ProgramChoice::Installed;
+}
+
+std::string ProgramToStart(StartRole role, const AppPaths& paths,
+                           const std::vector<UpdateKey>& trustedKeys) {
+    const std::string& running = paths.runningExecutable;
+    RunningProgramFacts facts;
+    facts.isDownloadedBuild = platform::IsDirectlyInsideFolder(running, paths.cacheFolder);
+    if (facts.isDownloadedBuild && role == StartRole::GameHost) {
+        facts.intactAndSigned = platform::IsRunningProgram(running) &&
+                                VerifyBuildBesideItsSignature(running, trustedKeys).trusted;
+    }
+    return ChooseProgramToStart(role, facts) == ProgramChoice::Running ? running
+                                                                       : paths.installedExecutable;
+}
