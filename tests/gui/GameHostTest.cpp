@@ -71,8 +71,9 @@ std::string Box(int x, int y, int width, int height) {
            "px;height:" + std::to_string(height) + "px;border:0;margin:0";
 }
 
-// Every link trace in output, each as the host wrote it: from its text to the end of its log
-// record (the debug output ends each record with a line feed of its own).
+// Every link trace in output, each as the host wrote it: from its text up to the line feed the
+// debug output adds after each record. A trace that ends in its own line feed is followed by
+// that one at once; any other runs on into the records after it and matches nothing.
 std::vector<std::string> Traces(const std::string& output) {
     std::vector<std::string> traces;
     for (auto at = output.find(kTrace); at != std::string::npos; at = output.find(kTrace, at + 1)) {
@@ -175,7 +176,7 @@ TEST(GameHostTest, AClickInsideALinkTracesItsAddressExactlyAndNothingElseIsTrace
     for (const Click& click : clicks) {
         session.Click(at(click.where.x, click.where.y));
         if (click.trace) {
-            expected.push_back(*click.trace + "\n");
+            expected.push_back(*click.trace);
         }
     }
     // Clicks reach the page in order: once the last trace is there, every earlier click has
