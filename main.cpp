@@ -1,6 +1,8 @@
 // The orvenna executable: one program, five modes, chosen by the raw command line.
+#include <clocale>
 #include <cstdio>
 #include <exception>
+#include <string>
 
 #include "app/AppPaths.h"
 #include "app/Application.h"
@@ -15,6 +17,9 @@
 #include "update/UpdateSignature.h"
 
 int main(int argc, char** argv) {
+    // Debug lines go out in the user's character set from the first one on, not only once the
+    // toolkit has set the locale (a "…" would come out as "?" before).
+    std::setlocale(LC_CTYPE, "");
     platform::RouteLogToStandardError();
     try {
         // Taken once, before anything could replace the program's file.
@@ -26,12 +31,20 @@ int main(int argc, char** argv) {
         modes.runUninstallProper = [&paths](const std::string& rawLine) {
             RunUninstallProper(paths, rawLine);
         };
-        modes.runGameHost = [&paths](const GameHostArgs& args) { return RunGameHost(paths, args); };
+        const std::string commandLine = platform::RawCommandLine(argc, argv);
+        modes.runGameHost = [&](const GameHostArgs& args) {
+            // The address carries the player's sign-in token; every local user can read the
+            // command line. The host has read it by now.
+            if (const auto at = GameUrlOffset(commandLine)) {
+                platform::BlankCommandLineFrom(argc, argv, *at);
+            }
+            return RunGameHost(paths, args);
+        };
         modes.applyHandOff = [&paths](const std::string& rawLine) {
             ApplyHandOff(paths, TrustedUpdateKeys(), rawLine);
         };
         CPortico_PxApp app(std::move(modes));
-        return app.Run(platform::RawCommandLine(argc, argv));
+        return app.Run(commandLine);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "orvenna: %s\n", error.what());
         return kExitInternalError;
