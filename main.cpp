@@ -1,10 +1,13 @@
 // The orvenna executable: one program, five modes, chosen by the raw command line.
+#include <clocale>
 #include <cstdio>
 #include <exception>
+#include <string>
 #include <utility>
 
 #include "app/AppPaths.h"
 #include "app/Application.h"
+#include "app/StartupMode.h"
 #include "gamehost/GameHostMode.h"
 #include "launcher/NormalMode.h"
 #include "platform/DebugOutput.h"
@@ -16,8 +19,18 @@
 #include "update/UpdateSignature.h"
 
 int main(int argc, char** argv) {
+    // Debug lines go out in the user's character set from the first one on, not only once the
+    // toolkit has set the locale (a "…" would come out as "?" before).
+    std::setlocale(LC_CTYPE, "");
     platform::RouteLogToStandardError();
     try {
+        const std::string commandLine = platform::RawCommandLine(argc, argv);
+        // A game host's address carries the player's sign-in token, and every local user can
+        // read a process's command line: it goes from there at once, the copy above is what
+        // the mode reads.
+        if (const auto at = GameUrlOffset(commandLine)) {
+            platform::BlankCommandLineFrom(argc, argv, *at);
+        }
         // Taken once, before anything could replace the program's file.
         AppPaths paths = AppPathsOfThisProcess();
         ModeEntryPoints modes;
@@ -36,7 +49,7 @@ int main(int argc, char** argv) {
             }
         };
         CPortico_PxApp app(std::move(modes));
-        return app.Run(platform::RawCommandLine(argc, argv));
+        return app.Run(commandLine);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "orvenna: %s\n", error.what());
         return kExitInternalError;

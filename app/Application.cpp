@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/AddressForLog.h"
 #include "platform/DebugOutput.h"
 
 namespace {
@@ -61,7 +62,7 @@ int CPortico_PxApp::RunGameHostParse(const std::string& rawLine) {
     const GameHostArgs args = ParseGameHostArgs(rawLine);
     if (args.frameWnd != 0) {
         platform::DebugOutput("startup mode: game host, frameWnd=" + std::to_string(args.frameWnd) +
-                              " gameurl=" + args.gameUrl);
+                              " gameurl=" + platform::AddressForLog(args.gameUrl));
         if (!m_entry.runGameHost) {
             return ReportUnavailable("the game host");
         }

@@ -52,20 +52,36 @@ std::string FormatGameHostLine(std::string_view program, std::int32_t frameWnd,
            " -gameurl=" + std::string(gameUrl);
 }
 
-GameHostArgs ParseGameHostArgs(std::string_view rawLine) {
-    GameHostArgs args;
-    std::string_view rest = rawLine;
+std::optional<std::size_t> GameUrlOffset(std::string_view rawLine) {
+    std::size_t from = 0;
     constexpr std::string_view kFrameWnd = "-frameWnd=";
     if (const auto at = rawLine.find(kFrameWnd); at != std::string_view::npos) {
-        rest = rawLine.substr(at + kFrameWnd.size());
-        if (const auto blank = rest.find(' '); blank != std::string_view::npos) {
-            args.frameWnd = ReadDecimalInt(rest.substr(0, blank));
-            rest = rest.substr(blank);
+        from = at + kFrameWnd.size();
+        // The address is looked for after the handle's digits, or right after the switch when
+        // no blank ends them.
+        if (const auto blank = rawLine.find(' ', from); blank != std::string_view::npos) {
+            from = blank;
         }
     }
     constexpr std::string_view kGameUrl = "-gameurl=";
-    if (const auto at = rest.find(kGameUrl); at != std::string_view::npos) {
-        args.gameUrl = std::string(rest.substr(at + kGameUrl.size()));
+    const auto at = rawLine.find(kGameUrl, from);
+    if (at == std::string_view::npos) {
+        return std::nullopt;
+    }
+    return at + kGameUrl.size();
+}
+
+GameHostArgs ParseGameHostArgs(std::string_view rawLine) {
+    GameHostArgs args;
+    constexpr std::string_view kFrameWnd = "-frameWnd=";
+    if (const auto at = rawLine.find(kFrameWnd); at != std::string_view::npos) {
+        const std::string_view rest = rawLine.substr(at + kFrameWnd.size());
+        if (const auto blank = rest.find(' '); blank != std::string_view::npos) {
+            args.frameWnd = ReadDecimalInt(rest.substr(0, blank));
+        }
+    }
+    if (const auto at = GameUrlOffset(rawLine)) {
+        args.gameUrl = std::string(rawLine.substr(*at));
     }
     return args;
 }

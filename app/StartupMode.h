@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,6 +25,10 @@ struct GameHostArgs {
 };
 
 GameHostArgs ParseGameHostArgs(std::string_view rawLine);
+
+// Where in rawLine the game address that ParseGameHostArgs reads begins (it runs to the end of
+// the line); nothing when the line carries none.
+std::optional<std::size_t> GameUrlOffset(std::string_view rawLine);
 
 // The game host's raw line: "\"<program>\" -frameWnd=<frameWnd> -gameurl=<gameUrl>", the
 // window as a signed decimal and the address as it stands, to the end of the line.

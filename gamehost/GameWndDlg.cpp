@@ -1,6 +1,6 @@
 #include "gamehost/GameWndDlg.h"
 
-#include <cstdlib>
+#include <chrono>
 
 #include "gamehost/GameHostMessages.h"
 #include "gamehost/MyHtmlView.h"
@@ -15,9 +15,9 @@ namespace {
 
 constexpr auto kAttachTimeout = std::chrono::milliseconds(5000);
 constexpr auto kWatchInterval = std::chrono::milliseconds(1000);
-// After the launcher's window has gone, the process ends this long after its close, however
-// far the close got.
-constexpr guint kForcedEndMs = 1000;
+// After the launcher's window has gone, the process ends this long after its close was posted,
+// however far the close got: a main thread that hangs cannot keep the host alive.
+constexpr auto kForcedEnd = std::chrono::milliseconds(1000);
 
 }  // namespace
 
@@ -60,12 +60,8 @@ void CGameWndDlg::OnInitDialog() {
         [this] {
             platform::DebugOutput("the launcher's window is gone; the game host ends");
             OnClose();
-            m_forcedEnd = platform::SourceId::Timeout(kForcedEndMs, [] {
-                std::exit(0);
-                return false;
-            });
         },
-        kWatchInterval);
+        kWatchInterval, kForcedEnd);
 }
 
 std::int32_t CGameWndDlg::OnMessage(std::uint32_t message, std::int32_t wParam) {

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "platform/GLibHandles.h"
-#include "platform/MainLoop.h"
 #include "platform/XWindowId.h"
 
 class CMyHtmlView;
@@ -44,5 +43,4 @@ private:
     std::unique_ptr<platform::WindowMessageReceiver> m_messages;
     std::unique_ptr<platform::WindowWatch> m_watch;
     platform::GMainLoopPtr m_loop;
-    platform::SourceId m_forcedEnd;
 };

@@ -20,7 +20,7 @@ platform::WebViewOptions GamePageOptions() {
 CMyHtmlView::CMyHtmlView() : m_view(std::make_unique<platform::WebView>(GamePageOptions())) {
     m_view->SetContextMenuBlocked(true);
     m_view->SetLinkClickedHandler(
-        [](const std::string& url) { platform::DebugOutput("单击事件:" + url); });
+        [](const std::string& url) { platform::DebugOutput("单击事件:" + url + "\r\n"); });
     m_view->SetNewWindowHandler([](const std::string& url) {
         platform::DebugOutput("new window opened in the default browser: " + url);
         platform::OpenInDefaultBrowser(url);

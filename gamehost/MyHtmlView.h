@@ -11,7 +11,7 @@ class WebView;
 }
 
 // The game page's view in the game host. The page gets no right button and no context menu; a
-// click on a link is traced in the debug output ("单击事件:<address>") and goes on as usual; a
+// click on a link is traced in the debug output ("单击事件:<address>\r\n") and goes on as usual; a
 // page that asks for a new window has that address opened in the user's default browser, never
 // in place of the game.
 class CMyHtmlView {

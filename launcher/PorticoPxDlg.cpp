@@ -9,6 +9,7 @@
 #include "launcher/ServerName.h"
 #include "login/CloseQuestion.h"
 #include "login/PorticoLogin.h"
+#include "platform/AddressForLog.h"
 #include "platform/DebugOutput.h"
 #include "platform/GLibHandles.h"
 #include "platform/Process.h"
@@ -51,7 +52,7 @@ bool CPortico_PxDlg::OnInitDialog() {
     }
     // The game page runs in the host's engine; this process keeps none while the game runs.
     platform::ReleaseWebEngine();
-    platform::DebugOutput("game address: " + m_strGameUrl);
+    platform::DebugOutput("game address: " + platform::AddressForLog(m_strGameUrl));
     CreateParts();
 
     // The strip on top (its right end holds the buttons), the game host's window below it.

@@ -1,11 +1,12 @@
 #include "login/WebFormLogin.h"
 
 #include "login/GameAddress.h"
+#include "platform/AddressForLog.h"
 #include "platform/DebugOutput.h"
 #include "platform/desktop/WebView.h"
 
 void WebFormLogin::OnPageComplete(const std::string& url) {
-    platform::DebugOutput("login page complete: " + url);
+    platform::DebugOutput("login page complete: " + platform::AddressForLog(url));
     const bool first = m_bUpdateChecked == 0;
     if (first) {
         // Set before the check: the windows keep running while it does, and a document that
@@ -25,7 +26,7 @@ void WebFormLogin::OnPageComplete(const std::string& url) {
 }
 
 void WebFormLogin::OnBeforeNavigate(const std::string& url, bool& cancel) {
-    platform::DebugOutput("login page navigates: " + url);
+    platform::DebugOutput("login page navigates: " + platform::AddressForLog(url));
     // The game runs in the launcher, not in this page.
     cancel = IsGameAddress(url);
     if (m_onNavigated) {

@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -23,6 +25,27 @@ std::string RawCommandLine(int argc, const char* const* argv) {
         line += argv[i];
     }
     return line;
+}
+
+void BlankCommandLineFrom(int argc, char** argv, std::size_t offset) {
+    if (argc <= 0) {
+        return;
+    }
+    // The kernel shows the bytes from the first string's start to the last one's end; the
+    // raw line's blanks between strings are their terminators there.
+    for (int i = 1; i < argc; ++i) {
+        if (argv[i] != argv[i - 1] + std::char_traits<char>::length(argv[i - 1]) + 1) {
+            return;
+        }
+    }
+    char* const start = argv[0];
+    char* const end = argv[argc - 1] + std::char_traits<char>::length(argv[argc - 1]);
+    for (char* p = start + std::min<std::size_t>(offset, end - start); p < end; ++p) {
+        // Terminators stay: the strings keep their number, each only blanked.
+        if (*p != '\0') {
+            *p = ' ';
+        }
+    }
 }
 
 std::string ExecutablePathFromLink(std::string link) {

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -11,6 +12,14 @@ namespace platform {
 // A start from a shell gives e.g. "/path/orvenna 1"; a process this program started in
 // another mode receives its whole command line as its only argument (see SpawnProcess).
 std::string RawCommandLine(int argc, const char* const* argv);
+
+// Overwrites with blanks, in place, the raw command line from byte offset on (argv is main's
+// own vector; offset counts in RawCommandLine(argc, argv)), so that the process's command line
+// as every local user sees it (/proc/<pid>/cmdline, ps) no longer holds that part; the
+// strings of argv change with it, so read them first. The line keeps its length and its shape
+// of one or more strings. Leaves everything as it is when the strings do not lie one after
+// another, as the kernel lays them out.
+void BlankCommandLineFrom(int argc, char** argv, std::size_t offset);
 
 // The full path of the running executable. When its file has been replaced or deleted since
 // the process started, the path it had (which now names the replacement, if any).

@@ -32,19 +32,18 @@ constexpr const char* kPageScript = R"js(
   const completed = handlers.orvennaDocumentComplete;
   const clicked = handlers.orvennaLinkClicked;
   window.addEventListener('load', () => completed.postMessage(String(document.URL)));
+  // The nearest enclosing <a> (HTML or SVG) counts, with or without an address; an image
+  // map's <area> is no link here.
   window.addEventListener('click', (event) => {
     for (let node = event.target; node; node = node.parentNode) {
-      const name = String(node.nodeName).toUpperCase();
-      if (name !== 'A' && name !== 'AREA') {
+      if (String(node.nodeName).toUpperCase() !== 'A') {
         continue;
       }
       let href = node.href;
-      if (href && typeof href === 'object') {  // an SVG link
-        href = new URL(href.animVal, document.baseURI).href;
+      if (href && typeof href === 'object') {  // an SVG link's address comes unresolved
+        href = href.animVal ? new URL(href.animVal, document.baseURI).href : '';
       }
-      if (href) {
-        clicked.postMessage(String(href));
-      }
+      clicked.postMessage(String(href || ''));
       return;
     }
   }, true);

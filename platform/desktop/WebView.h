@@ -81,8 +81,9 @@ public:
     // window.open()) that the navigation handler did not cancel, with its address. The view
     // never opens the window itself.
     void SetNewWindowHandler(AddressHandler handler);
-    // Called for a click on a link, or on anything inside one, with the link's address; the
-    // click itself goes on to the page as usual.
+    // Called for a click on a link (an <a> element), or on anything inside one, with the
+    // nearest such link's address as the engine resolves it, empty for a link without one; the
+    // click itself goes on to the page as usual. An image map's areas are no links here.
     void SetLinkClickedHandler(AddressHandler handler);
 
     // With blocked on, the page gets no context menu: the right button, the Menu key and

@@ -1,6 +1,7 @@
 #include "platform/desktop/WindowWatch.h"
 
 #include <gdk/gdk.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <condition_variable>
@@ -96,20 +97,32 @@ struct WindowWatch::Watcher {
         std::function<void()> onGone;
         bool cancelled = false;
     };
+    // Whether the thread has committed to ending the process: decided under the lock on both
+    // sides, so the destructor either stops the thread before it commits or lets it go.
+    struct Ending {
+        std::mutex mutex;
+        bool stopped = false;
+        bool committed = false;
+    };
     std::shared_ptr<Report> report;
+    std::shared_ptr<Ending> ending = std::make_shared<Ending>();
     std::jthread thread;  // last: it stops and joins before the rest goes
 
     // followed: the window's structure events are selected, so no destruction after the
     // selection can be missed, however soon its id is taken again.
     static void Watch(std::stop_token stop, XcbConnectionPtr connection, xcb_window_t window,
                       bool followed, std::chrono::milliseconds interval,
-                      std::shared_ptr<Report> report) {
+                      std::optional<std::chrono::milliseconds> endProcessAfter,
+                      std::shared_ptr<Report> report, std::shared_ptr<Ending> ending) {
         std::mutex mutex;
         std::condition_variable_any wake;
         bool gone = !followed;
         while (!stop.stop_requested()) {
             gone = gone || IsGone(connection.get(), window);
             if (gone) {
+                if (endProcessAfter && !Commit(*ending)) {
+                    return;
+                }
                 RunOnMainThread([report = std::move(report)] {
                     if (!report->cancelled) {
                         report->cancelled = true;
@@ -117,6 +130,9 @@ struct WindowWatch::Watcher {
                         onGone();
                     }
                 });
+                if (endProcessAfter) {
+                    EndProcess(*endProcessAfter);
+                }
                 return;
             }
             std::unique_lock lock(mutex);
@@ -124,10 +140,24 @@ struct WindowWatch::Watcher {
             wake.wait_for(lock, stop, interval, [] { return false; });
         }
     }
+
+    static bool Commit(Ending& ending) {
+        std::lock_guard lock(ending.mutex);
+        ending.committed = !ending.stopped;
+        return ending.committed;
+    }
+
+    // Touches nothing the main thread might hold or be tearing down (no locks, no stdio, no
+    // exit handlers): it may be hung anywhere, or half-way through its own exit.
+    [[noreturn]] static void EndProcess(std::chrono::milliseconds delay) {
+        std::this_thread::sleep_for(delay);
+        ::_exit(0);
+    }
 };
 
 WindowWatch::WindowWatch(XWindowId xid, std::function<void()> onGone,
-                         std::chrono::milliseconds interval)
+                         std::chrono::milliseconds interval,
+                         std::optional<std::chrono::milliseconds> endProcessAfter)
     : m_watcher(std::make_unique<Watcher>()) {
     m_watcher->report = std::make_shared<Watcher::Report>();
     m_watcher->report->onGone = std::move(onGone);
@@ -142,12 +172,24 @@ WindowWatch::WindowWatch(XWindowId xid, std::function<void()> onGone,
         DebugOutput("window watch: cannot reach the display " + displayName);
     }
     const bool followed = reached && Follow(connection.get(), window);
-    m_watcher->thread = std::jthread(&Watcher::Watch, std::move(connection), window, followed,
-                                     interval, m_watcher->report);
+    m_watcher->thread =
+        std::jthread(&Watcher::Watch, std::move(connection), window, followed, interval,
+                     endProcessAfter, m_watcher->report, m_watcher->ending);
 }
 
 WindowWatch::~WindowWatch() {
     m_watcher->report->cancelled = true;
+    bool committed = false;
+    {
+        std::lock_guard lock(m_watcher->ending->mutex);
+        m_watcher->ending->stopped = true;
+        committed = m_watcher->ending->committed;
+    }
+    // A thread that has committed owns only what it was given and ends the process; joining it
+    // would hold this thread until then.
+    if (committed) {
+        m_watcher->thread.detach();
+    }
 }
 
 }  // namespace platform

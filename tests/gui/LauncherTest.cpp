@@ -181,14 +181,24 @@ TEST(LauncherTest, SignedInThePlayerPlaysInTheMaximisedCaptionlessWindow) {
                     << (process.argv.empty() ? "" : process.argv[0]);
             }
         }
-        // The host runs with exactly the raw line the launcher wrote for it.
+        // The host got the whole game address, percent escapes and all (the site saw its
+        // request), but once it has attached its command line, which every local user can read,
+        // shows the raw line the launcher wrote for it without the address; neither process's
+        // debug output shows the sign-in token.
+        const std::string requests = SiteGet(site, "/__control/requests");
+        std::smatch token;
+        ASSERT_TRUE(std::regex_search(requests, token,
+                                      std::regex("/game/"
+                                                 "play_gamecode\\.php\\?token=([^&\"]+)&svname=%E9%"
+                                                 "9D%92%E9%BE%99%E4%B8%80%E5%8C%BA\"")))
+            << requests;
         const auto hosts = GameHosts(session);
         ASSERT_EQ(hosts.size(), 1u);
-        const std::regex hostLine(
-            "^\"" ORVENNA_EXE
-            "\" -frameWnd=[0-9]+ -gameurl=http://127\\.0\\.0\\.1:[0-9]+/game/"
-            "play_gamecode\\.php\\?token=[^&]+&svname=%E9%9D%92%E9%BE%99%E4%B8%80%E5%8C%BA$");
+        const std::regex hostLine("^\"" ORVENNA_EXE "\" -frameWnd=[0-9]+ -gameurl= +$");
         EXPECT_TRUE(std::regex_match(hosts.front().argv[0], hostLine)) << hosts.front().argv[0];
+        EXPECT_EQ(hosts.front().argv[0].find(token[1].str()), std::string::npos);
+        EXPECT_EQ(playing.program->Stderr().find(token[1].str()), std::string::npos)
+            << playing.program->Stderr();
 
         // The strip is the launcher's, the page starts right below it.
         const auto shot = session.TakeScreenshot("playing");

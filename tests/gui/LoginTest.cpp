@@ -36,8 +36,10 @@ TEST(LoginTest, FirstStartInstallsAndShowsSplashWithPopup) {
     ASSERT_NE(login.splash, 0u);
     // The popup follows the splash's every move; the window manager may still be placing the
     // splash when both are first seen.
-    EXPECT_TRUE(WaitUntil([&] { return PopupOffset(session, login) == Point{562, 117}; }))
-        << PopupOffset(session, login).x << "," << PopupOffset(session, login).y;
+    EXPECT_TRUE(WaitUntil([&] {
+        return PopupOffset(session, login) == Point{562, 117};
+    })) << PopupOffset(session, login).x
+        << "," << PopupOffset(session, login).y;
     const Rect splash = *session.Geometry(login.splash);
     EXPECT_NEAR(splash.x + splash.width / 2, 640, 2) << "centred";
     EXPECT_EQ(session.FrameGeometry(login.splash), session.Geometry(login.splash))
@@ -117,13 +119,13 @@ TEST(LoginTest, DraggingTheSplashCarriesThePopup) {
         << "," << PopupOffset(session, login).y;
 }
 
-// The launcher took the game address exactly as the page gave it, percent escapes and all.
+// The launcher took the game address; the debug output shows it without its query, which
+// holds the sign-in token.
 void ExpectHandedOver(Program& program) {
     EXPECT_TRUE(program.WaitForLine(
-        std::regex("game address: http://127\\.0\\.0\\.1:[0-9]+/game/play_gamecode\\.php\\?"
-                   "token=[^&]+&svname=%E9%9D%92%E9%BE%99%E4%B8%80%E5%8C%BA$"),
-        60s))
+        std::regex("game address: http://127\\.0\\.0\\.1:[0-9]+/game/play_gamecode\\.php…$"), 60s))
         << program.Stderr();
+    EXPECT_EQ(program.Stderr().find("token="), std::string::npos) << program.Stderr();
     EXPECT_TRUE(program.IsRunning()) << "the launcher window follows";
 }
 

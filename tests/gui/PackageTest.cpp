@@ -168,7 +168,7 @@ TEST_F(PackageInstallTest, APlayerStartsItFromTheMenuSignsInAndKeepsTheirInstall
 
     login_steps::SignIn(session, login, "orvenna");
     EXPECT_TRUE(login.program->WaitForLine(std::regex("game address: http://127\\.0\\.0\\.1:[0-9]+"
-                                                      "/game/play_gamecode\\.php\\?token="),
+                                                      "/game/play_gamecode\\.php…$"),
                                            60s))
         << login.program->Stderr();
 

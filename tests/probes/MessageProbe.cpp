@@ -7,6 +7,10 @@
 //       and ends the probe. With --call-back, MESSAGE is answered from inside its handler by
 //       sending WM_GAMEWND_FIT with wParam 7 back to the window whose id is its wParam (prints
 //       "called back reply R" or "called back no reply") and answering R + 1000.
+//   message_probe socket
+//       as receive, but the 500 x 420 window is filled by an embedding socket, which is the
+//       window that receives and whose id is printed: the launcher's holding area, for a game
+//       host to live in.
 //   message_probe send XID MESSAGE WPARAM [LPARAM] [--timeout MS]
 //       sends and prints "reply R" or "no reply", then ends with 0. WPARAM "self" is the id of
 //       the probe's own (hidden) window, which answers like the receiver's while the probe waits.
@@ -41,6 +45,7 @@
 #include "platform/SignalConnection.h"
 #include "platform/WindowMessageCodec.h"
 #include "platform/XWindowId.h"
+#include "platform/desktop/Embedding.h"
 #include "platform/desktop/GuiToolkit.h"
 #include "platform/desktop/WindowMessages.h"
 #include "platform/desktop/WindowWatch.h"
@@ -114,9 +119,16 @@ std::optional<Arguments> Parse(int argc, char** argv) {
 // The probe's window, with a receiver on it for the whole run.
 class ProbeWindow {
 public:
-    explicit ProbeWindow(bool shown) : m_window(gtk_window_new(GTK_WINDOW_TOPLEVEL)) {
+    // holdsSocket: the window is filled by an embedding socket, which takes the messages.
+    explicit ProbeWindow(bool shown, bool holdsSocket = false)
+        : m_window(gtk_window_new(GTK_WINDOW_TOPLEVEL)) {
         gtk_window_set_title(GTK_WINDOW(m_window), "message_probe");
         gtk_window_set_default_size(GTK_WINDOW(m_window), 240, 120);
+        if (holdsSocket) {
+            m_socket = std::make_unique<platform::EmbedSocket>();
+            gtk_container_add(GTK_CONTAINER(m_window), m_socket->Widget());
+            gtk_window_set_default_size(GTK_WINDOW(m_window), 500, 420);
+        }
         m_close = platform::SignalConnection::Connect<gboolean(GtkWidget*, GdkEvent*)>(
             m_window, "delete-event", FALSE, [this](GtkWidget*, GdkEvent*) {
                 Quit();
@@ -125,14 +137,15 @@ public:
         if (shown) {
             gtk_widget_show_all(m_window);
         }
-        m_receiver = std::make_unique<platform::WindowMessageReceiver>(m_window);
+        m_receiver = std::make_unique<platform::WindowMessageReceiver>(m_socket ? m_socket->Widget()
+                                                                                : m_window);
         Print("xid " + Xid().ToString());
     }
     ProbeWindow(const ProbeWindow&) = delete;
     ProbeWindow& operator=(const ProbeWindow&) = delete;
     ~ProbeWindow() { Destroy(); }
 
-    XWindowId Xid() const { return platform::XidOf(m_window); }
+    XWindowId Xid() const { return m_socket ? m_socket->Id() : platform::XidOf(m_window); }
 
     // Answers as the receiver mode describes; callBack, when set, is the message answered by
     // sending back.
@@ -181,6 +194,7 @@ private:
     GtkWidget* m_window;
     platform::GMainLoopPtr m_loop{g_main_loop_new(nullptr, FALSE)};
     platform::SignalConnection m_close;
+    std::unique_ptr<platform::EmbedSocket> m_socket;
     std::unique_ptr<platform::WindowMessageReceiver> m_receiver;
     platform::SourceId m_start;
 };
@@ -207,8 +221,8 @@ std::optional<Target> ParseTarget(const std::vector<std::string>& words, XWindow
     }
 }
 
-int Receive(const Arguments& arguments) {
-    ProbeWindow window(true);
+int Receive(const Arguments& arguments, bool holdsSocket) {
+    ProbeWindow window(true, holdsSocket);
     window.Answer(arguments.callBack);
     window.Run();
     return 0;
@@ -301,6 +315,7 @@ int main(int argc, char** argv) {
     if (!arguments) {
         std::fprintf(stderr,
                      "usage: message_probe receive [--call-back MESSAGE]\n"
+                     "       message_probe socket\n"
                      "       message_probe send XID MESSAGE WPARAM|self [LPARAM] [--timeout MS] "
                      "[--once-gone]\n"
                      "       message_probe post XID MESSAGE WPARAM|self [LPARAM] [--once-gone]\n"
@@ -313,8 +328,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::string& mode = arguments->words[0];
-    if (mode == "receive") {
-        return Receive(*arguments);
+    if (mode == "receive" || mode == "socket") {
+        return Receive(*arguments, mode == "socket");
     }
     if (mode == "send" || mode == "post") {
         return SendOrPost(*arguments, mode == "send");

@@ -61,6 +61,15 @@ TEST(StartupModeTest, ClassifiesAndParsesRawLines) {
         const GameHostArgs args = ParseGameHostArgs(c.line);
         EXPECT_EQ(args.frameWnd, c.frameWnd);
         EXPECT_EQ(args.gameUrl, c.gameUrl);
+        // the game host blanks its command line from there on: the address and nothing before it
+        const std::string_view line = c.line;
+        const auto at = GameUrlOffset(line);
+        if (at) {
+            EXPECT_EQ(line.substr(*at), c.gameUrl);
+            EXPECT_TRUE(line.substr(0, *at).ends_with("-gameurl="));
+        } else {
+            EXPECT_EQ(c.gameUrl, "");
+        }
     }
 }
 
