@@ -8,8 +8,12 @@
 #include "platform/DebugOutput.h"
 #include "platform/desktop/WebView.h"
 #include "platform/desktop/WindowMessages.h"
+#include "setup/FirstRunSetup.h"
 
 int RunNormalMode(const AppPaths& paths) {
+    // The lock lives in the folder, which the very first start would otherwise make only
+    // later, in its setup.
+    MakeUserDataFolder(paths);
     InstanceClaim claim = ClaimLauncherInstance(
         paths.userDataFolder + "launcher.lock", [](platform::XWindowId address) {
             return platform::PostWindowMessage(address, {kWmLauncherShow, 0, 0});

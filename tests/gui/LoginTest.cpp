@@ -36,8 +36,10 @@ TEST(LoginTest, FirstStartInstallsAndShowsSplashWithPopup) {
     ASSERT_NE(login.splash, 0u);
     // The popup follows the splash's every move; the window manager may still be placing the
     // splash when both are first seen.
-    EXPECT_TRUE(WaitUntil([&] { return PopupOffset(session, login) == Point{562, 117}; }))
-        << PopupOffset(session, login).x << "," << PopupOffset(session, login).y;
+    EXPECT_TRUE(WaitUntil([&] {
+        return PopupOffset(session, login) == Point{562, 117};
+    })) << PopupOffset(session, login).x
+        << "," << PopupOffset(session, login).y;
     const Rect splash = *session.Geometry(login.splash);
     EXPECT_NEAR(splash.x + splash.width / 2, 640, 2) << "centred";
     EXPECT_EQ(session.FrameGeometry(login.splash), session.Geometry(login.splash))
@@ -221,6 +223,28 @@ TEST(LoginTest, ThePopupsButtonsMinimiseAndAsk) {
     session.Click({popup.x + 431 + 17, popup.y + 1 + 17});
     EXPECT_TRUE(WaitUntil([&] { return session.WmState(login.splash) == 3; }, 10s));
     EXPECT_TRUE(WaitUntil([&] { return !session.IsViewable(login.popup); }, 10s));
+    EXPECT_TRUE(login.program->IsRunning());
+}
+
+TEST(LoginTest, ASecondStartDuringTheLoginBringsTheSplashBackAndEnds) {
+    GuiSession session;
+    const std::string site = StartSite(session);
+    Login login = StartLauncher(session, site);
+    ASSERT_NE(login.splash, 0u);
+    ASSERT_TRUE(WaitForPageShown(*login.program));
+    const Rect popup = *session.Geometry(login.popup);
+    session.Click({popup.x + 431 + 17, popup.y + 1 + 17});  // minimise
+    ASSERT_TRUE(WaitUntil([&] { return session.WmState(login.splash) == 3; }, 10s));
+
+    Program& again = session.Launch(ORVENNA_EXE, {"1"}, {{"ORVENNA_PUBLISHER", site}});
+    EXPECT_EQ(again.WaitExit(30s), 0) << again.Stderr();
+    EXPECT_TRUE(WaitUntil([&] {
+        return session.WmState(login.splash) == 1 && session.IsViewable(login.popup);
+    })) << login.program->Stderr();
+    EXPECT_TRUE(session.WaitForActiveWindow(login.popup));
+    // The one login: the second start showed none of its own.
+    EXPECT_FALSE(again.FindLine(std::regex("login page shown"))) << again.Stderr();
+    EXPECT_EQ(session.FindWindows({.name = "^Orvenna登录器$", .viewableOnly = true}).size(), 2u);
     EXPECT_TRUE(login.program->IsRunning());
 }
 
