@@ -46,6 +46,18 @@ int CPortico_PxDlg::DoModal() {
     return 0;
 }
 
+void CPortico_PxDlg::ShowForAnotherStart() {
+    platform::DebugOutput("another start asked the launcher to show itself");
+    if (m_ending) {
+        return;
+    }
+    if (m_splash != nullptr) {
+        m_splash->Present();
+    } else if (IsCreated()) {
+        Apply(m_state.AnotherStart());
+    }
+}
+
 bool CPortico_PxDlg::OnInitDialog() {
     if (!RunLogin()) {
         return false;
@@ -77,9 +89,14 @@ bool CPortico_PxDlg::RunLogin() {
     // The login comes first; the window shows only once the player has signed in.
     CPorticoLogin splash(
         m_paths.runningExecutable,
-        [this](const DownloadProgress& onProgress) { RunLauncherUpdateCheck(m_paths, onProgress); },
+        [this](const DownloadProgress& onProgress) {
+            RunLauncherUpdateCheck(m_paths, onProgress, [this] { BeginEnding(); });
+        },
         [this] { RunFirstRunSetup(m_paths); });
-    if (splash.DoModal() != CPorticoLogin::kHandedOver) {
+    m_splash = &splash;
+    const int result = splash.DoModal();
+    m_splash = nullptr;
+    if (result != CPorticoLogin::kHandedOver) {
         return false;
     }
     m_strGameUrl = splash.GetGameUrl();
@@ -295,6 +312,7 @@ void CPortico_PxDlg::Exit() {
         return;
     }
     platform::DebugOutput("launcher closed by the player");
+    BeginEnding();
     m_trayIcon->Remove();
     m_host->Close();
     EndDialog(0);
@@ -304,6 +322,7 @@ void CPortico_PxDlg::ChooseAnotherServer() {
     if (!AskYesNo(Window(), "选服", "您是否退出当前服务器，重新选择新服务器？")) {
         return;
     }
+    BeginEnding();
     gtk_widget_hide(GTK_WIDGET(Window()));
     m_host->Close();
     // A fresh launcher, started as from the menu without arguments, shows the login again.
@@ -322,4 +341,14 @@ void CPortico_PxDlg::StartCacheCleaning() {
     gtk_window_get_position(Window(), &x, &y);
     gtk_window_get_size(Window(), &width, &height);
     m_cleaning->Start(x, y, width, height, [this] { return m_host->ClearCaches(); });
+}
+
+void CPortico_PxDlg::BeginEnding() {
+    if (m_ending) {
+        return;
+    }
+    m_ending = true;
+    if (m_onEnding) {
+        m_onEnding();
+    }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -16,6 +17,7 @@ class WindowHotkey;
 
 class CacheCleaning;
 class CaptionStrip;
+class CPorticoLogin;
 class GameHostLink;
 
 // The launcher's main window: caption-less, a caption strip across the top, and below it the
@@ -33,6 +35,13 @@ public:
 
     // Runs the login, then the window. Returns the process's exit code.
     int DoModal();
+
+    // Another start of the program asks this launcher to show itself: the login while it
+    // runs, the launcher window shown and in front after it.
+    void ShowForAnotherStart();
+    // Called once when this launcher has begun to end (the player exits or chooses another
+    // server, an update hands off), before it starts any launcher that follows it.
+    void SetEndingHandler(std::function<void()> onEnding) { m_onEnding = std::move(onEnding); }
 
     void PaintBackground(cairo_t* cr) override;
 
@@ -61,8 +70,13 @@ private:
     void Exit();
     void ChooseAnotherServer();
     void StartCacheCleaning();
+    // Tells the ending handler, once; a request to show comes too late after it.
+    void BeginEnding();
 
     const AppPaths& m_paths;
+    std::function<void()> m_onEnding;
+    bool m_ending = false;
+    CPorticoLogin* m_splash = nullptr;  // while the login runs
     std::string m_strGameUrl;
     LauncherWindowState m_state;
     bool m_platformMaximized = false;

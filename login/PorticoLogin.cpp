@@ -72,6 +72,18 @@ void CPorticoLogin::Minimize() {
     }
 }
 
+void CPorticoLogin::Present() {
+    if (!IsCreated() || !gtk_widget_get_visible(GTK_WIDGET(Window()))) {
+        return;
+    }
+    gtk_window_present(Window());
+    // OnMapped brings the popup above the splash when the splash comes back from the taskbar;
+    // a splash that was only behind other windows is not mapped again.
+    if (m_pLoginPopup) {
+        gtk_window_present(m_pLoginPopup->Window());
+    }
+}
+
 void CPorticoLogin::PositionLoginPopup() {
     if (!m_pLoginPopup) {
         return;

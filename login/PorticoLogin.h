@@ -37,6 +37,9 @@ public:
 
     // Keeps the popup at its place on the splash and shows it.
     void PositionLoginPopup();
+    // Brings the splash and its popup back from the taskbar and in front, with the keyboard
+    // in the popup. Nothing before the splash first shows.
+    void Present();
 
     void PaintBackground(cairo_t* cr) override;
 

@@ -27,14 +27,6 @@ std::string WithoutTrailingSlash(std::string folder) {
     return folder;
 }
 
-void MakeUserDataFolder(const AppPaths& paths) {
-    // A new account may not have its data folder yet; XDG wants it private.
-    platform::MakeFolderWithParents(paths.appData, 0700);
-    const std::string game = WithoutTrailingSlash(paths.userDataFolder);
-    MakeFolderWhenMissing(platform::FolderOf(game));
-    MakeFolderWhenMissing(game);
-}
-
 // The program's icon, which the play entries show.
 void WriteProgramIcon(const std::string& resFolder) {
     const auto icon = platform::LoadResourceBytes(art::kAppIcon.type, art::kAppIcon.id);
@@ -84,6 +76,14 @@ void UpdateInstalledCopy(const AppPaths& paths) {
 }
 
 }  // namespace
+
+void MakeUserDataFolder(const AppPaths& paths) {
+    // A new account may not have its data folder yet; XDG wants it private.
+    platform::MakeFolderWithParents(paths.appData, 0700);
+    const std::string game = WithoutTrailingSlash(paths.userDataFolder);
+    MakeFolderWhenMissing(platform::FolderOf(game));
+    MakeFolderWhenMissing(game);
+}
 
 void RunFirstRunSetup(const AppPaths& paths) {
     MakeUserDataFolder(paths);

@@ -15,3 +15,6 @@ struct AppPaths;
 //     or older (ShouldReplaceInstalledCopy).
 // Entries always start the installed executable, never the running file.
 void RunFirstRunSetup(const AppPaths& paths);
+
+// Step 1 alone, for what needs the folder before the setup runs.
+void MakeUserDataFolder(const AppPaths& paths);

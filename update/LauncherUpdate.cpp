@@ -9,7 +9,8 @@
 #include "update/VersionCheck.h"
 
 void RunLauncherUpdateCheck(const AppPaths& paths,
-                            std::function<void(std::int64_t done, std::int64_t total)> onProgress) {
+                            std::function<void(std::int64_t done, std::int64_t total)> onProgress,
+                            const std::function<void()>& beforeHandOff) {
     try {
         UpdateSettings settings = DefaultUpdateSettings(paths);
         if (onProgress) {
@@ -27,6 +28,9 @@ void RunLauncherUpdateCheck(const AppPaths& paths,
         std::optional<HandOffOrder> order;
         platform::RunOnWorkerAndWait([&] { order = RunUpdateCheck(paths, settings); });
         if (order) {
+            if (beforeHandOff) {
+                beforeHandOff();
+            }
             StartHandOff(*order, paths);
         }
     } catch (const std::exception& error) {

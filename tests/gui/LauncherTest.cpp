@@ -7,6 +7,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <string>
 #include <thread>
@@ -422,6 +423,11 @@ TEST(LauncherTest, AnotherServerStartsAFreshLauncherAndNoOldHostSurvives) {
             return false;
         },
         60s));
+    // It is the launcher of the folder now: a start from the menu comes back to its login.
+    Program& again = session.Launch(ORVENNA_EXE, {"1"}, {{"ORVENNA_PUBLISHER", site}});
+    EXPECT_EQ(again.WaitExit(30s), 0) << again.Stderr();
+    EXPECT_TRUE(again.FindLine(std::regex("another launcher runs for this user data folder")))
+        << again.Stderr();
 }
 
 TEST(LauncherTest, TheHostEndsWithTheLauncherAndComesBackWhenItDies) {
@@ -689,6 +695,52 @@ TEST(LauncherTest, WithoutATrayTheBossButtonMinimisesAndTheTaskbarBringsTheWindo
     EXPECT_TRUE(WaitUntil([&] { return session.WmState(playing.window) == 1; }));
     EXPECT_TRUE(session.WaitForActiveWindow(playing.window));
     EXPECT_TRUE(session.IsViewable(playing.window));
+}
+
+// The login splashes of the program on the screen.
+int Splashes(GuiSession& session) {
+    int splashes = 0;
+    for (WindowId w : session.FindWindows({.name = kLauncherTitle, .viewableOnly = true})) {
+        const auto area = session.Geometry(w);
+        splashes += area && area->width == art::kSplash.width && area->height == art::kSplash.height
+                        ? 1
+                        : 0;
+    }
+    return splashes;
+}
+
+TEST(LauncherTest, WithoutATraySecondStartsBringTheWindowForwardAndEndWithoutALogin) {
+    GuiSession session({.tray = false});
+    const std::string site = login_steps::StartSite(session);
+    Playing playing = SignInAndPlay(session, site);
+    ASSERT_NE(playing.window, 0u);
+    const std::vector<std::pair<std::string, std::function<void()>>> aways = {
+        {"hidden by the boss button (minimised: no tray)",
+         [&] {
+             ClickCaptionButton(session, playing.window, 294, art::kBossKey);
+             ASSERT_TRUE(WaitUntil([&] { return session.WmState(playing.window) == 3; }));
+         }},
+        {"minimised by its button",
+         [&] {
+             ClickCaptionButton(session, playing.window, 86, art::kWindowMinimize);
+             ASSERT_TRUE(WaitUntil([&] { return session.WmState(playing.window) == 3; }));
+         }},
+        {"behind another program's window", [&] { ASSERT_NE(OtherWindow(session), 0u); }},
+    };
+    for (const auto& [name, putAway] : aways) {
+        SCOPED_TRACE(name);
+        putAway();
+        Program& again = session.Launch(ORVENNA_EXE, {"1"}, {{"ORVENNA_PUBLISHER", site}});
+        EXPECT_EQ(again.WaitExit(30s), 0) << again.Stderr();
+        EXPECT_TRUE(again.FindLine(std::regex("another launcher runs for this user data folder")))
+            << again.Stderr();
+        EXPECT_TRUE(WaitUntil([&] { return session.WmState(playing.window) == 1; }));
+        EXPECT_TRUE(session.WaitForActiveWindow(playing.window));
+        EXPECT_TRUE(session.IsViewable(playing.window));
+        EXPECT_EQ(Splashes(session), 0);
+        EXPECT_EQ(GameHosts(session).size(), 1u);
+        EXPECT_TRUE(playing.program->IsRunning());
+    }
 }
 
 int LastGamePageStatus(const std::string& site) {

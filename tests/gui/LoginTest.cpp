@@ -226,6 +226,28 @@ TEST(LoginTest, ThePopupsButtonsMinimiseAndAsk) {
     EXPECT_TRUE(login.program->IsRunning());
 }
 
+TEST(LoginTest, ASecondStartDuringTheLoginBringsTheSplashBackAndEnds) {
+    GuiSession session;
+    const std::string site = StartSite(session);
+    Login login = StartLauncher(session, site);
+    ASSERT_NE(login.splash, 0u);
+    ASSERT_TRUE(WaitForPageShown(*login.program));
+    const Rect popup = *session.Geometry(login.popup);
+    session.Click({popup.x + 431 + 17, popup.y + 1 + 17});  // minimise
+    ASSERT_TRUE(WaitUntil([&] { return session.WmState(login.splash) == 3; }, 10s));
+
+    Program& again = session.Launch(ORVENNA_EXE, {"1"}, {{"ORVENNA_PUBLISHER", site}});
+    EXPECT_EQ(again.WaitExit(30s), 0) << again.Stderr();
+    EXPECT_TRUE(WaitUntil([&] {
+        return session.WmState(login.splash) == 1 && session.IsViewable(login.popup);
+    })) << login.program->Stderr();
+    EXPECT_TRUE(session.WaitForActiveWindow(login.popup));
+    // The one login: the second start showed none of its own.
+    EXPECT_FALSE(again.FindLine(std::regex("login page shown"))) << again.Stderr();
+    EXPECT_EQ(session.FindWindows({.name = "^Orvenna登录器$", .viewableOnly = true}).size(), 2u);
+    EXPECT_TRUE(login.program->IsRunning());
+}
+
 // The launcher keeps the splash object until its own initialisation ends: the login's windows
 // must be gone from the screen as soon as the splash's run has ended, whichever way it ended.
 TEST(LoginTest, TheLoginWindowsGoWhenTheSplashsRunEnds) {
