@@ -27,8 +27,11 @@ fi
 # Every test once more on a build with AddressSanitizer and UndefinedBehaviorSanitizer (leaks
 # included): a memory or undefined-behaviour fault aborts the test, or the program under test,
 # with the sanitizer's report. The web engine's own libraries and processes are not
-# instrumented; the program that loads them is.
-sanitize="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
+# instrumented; the program that loads them is. The dynamic-type check (vptr) is left out: the
+# engine is built without type information, and when it releases an object through library
+# code that the program's own instrumented copy stands in for (a shared_ptr's release), the
+# check takes the engine's object for a wrong type.
+sanitize="-fsanitize=address,undefined -fno-sanitize=vptr -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug \
     -DCMAKE_C_FLAGS="$sanitize" -DCMAKE_CXX_FLAGS="$sanitize" \
     -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined"

@@ -861,14 +861,24 @@ std::vector<std::string> FilesNamed(const std::string& root, const std::string& 
     return found;
 }
 
+// Whether a file below folder holds text.
+bool FolderHolds(const std::string& folder, const std::string& text) {
+    std::error_code error;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+        if (it->is_regular_file(error) &&
+            testing_support::ReadFile(it->path().string()).find(text) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Whether a file under a folder named "CacheStorage" below root holds text.
 bool CacheStorageHolds(const std::string& root, const std::string& text) {
     for (const std::string& store : FilesNamed(root, "CacheStorage")) {
-        for (const auto& entry : std::filesystem::recursive_directory_iterator(store)) {
-            if (entry.is_regular_file() &&
-                testing_support::ReadFile(entry.path().string()).find(text) != std::string::npos) {
-                return true;
-            }
+        if (FolderHolds(store, text)) {
+            return true;
         }
     }
     return false;
@@ -925,12 +935,18 @@ TEST(LauncherTest, CleaningTheCacheEmptiesTheHttpCacheAndKeepsWhatPagesStored) {
     EXPECT_EQ(reload(2), all);
     EXPECT_EQ(AssetRequests(site), 1);
 
+    // The engine writes its cache records a moment after a load: the cleaning comes once the
+    // asset's record is on disk, as a player's would.
+    ASSERT_TRUE(WaitUntil([&] { return FolderHolds(cache, "/game/asset.js"); }, 20s))
+        << "the asset never reached the disk cache";
     const auto mark = program.Mark();
     ClickCaptionButton(session, playing.window, 384, art::kClearCache);
     ASSERT_TRUE(
         program.WaitForLine(std::regex("cache cleaning done"), 60s, gui_rig::Stream::Both, mark))
         << program.Stderr();
-    EXPECT_TRUE(std::filesystem::is_empty(cache)) << "the web cache folder holds HTTP cache only";
+    EXPECT_TRUE(std::filesystem::is_empty(cache))
+        << "the web cache folder holds HTTP cache only, and this is left:\n"
+        << testing_support::RunCommand("find " + testing_support::ShellQuote(cache)).output;
 
     // Every store but the HTTP cache is there, in the engine and on disk.
     EXPECT_EQ(reload(3), all);
