@@ -988,4 +988,50 @@ TEST(LauncherTest, TwoCleaningsThatTheHostNeverAnswersGetAFolderPassEach) {
     ::kill(playing.host, SIGCONT);
 }
 
+// What the page last reported of its own full screen: "1", "0", "refused", or empty before any.
+std::string PageFullScreenReport(const std::string& site) {
+    const std::string beacons = SiteGet(site, "/__control/beacons");
+    const std::string name = "page-fullscreen-";
+    const auto at = beacons.rfind(name);
+    if (at == std::string::npos) {
+        return {};
+    }
+    const auto start = at + name.size();
+    return beacons.substr(start, beacons.find('"', start) - start);
+}
+
+TEST(LauncherTest, ThePagesFullScreenIsTheLaunchersAndEndsWithEither) {
+    GuiSession session({.tray = true});
+    const std::string site = login_steps::StartSite(session);
+    Playing playing = SignInAndPlay(session, site);
+    ASSERT_NE(playing.window, 0u);
+    const WindowId window = playing.window;
+    const Rect work = WorkArea(session);
+
+    // Escape is the page's way out; F11, the launcher's key, takes the page out as well.
+    for (const char* leave : {"Escape", "F11"}) {
+        SCOPED_TRACE(leave);
+        session.Click({600, 400});  // the page takes the keys
+        session.Key("f");           // which asks for its own full screen
+        ASSERT_TRUE(WaitUntil([&] {
+            return IsFullScreen(session, window) &&
+                   session.Geometry(window) == Rect{0, 0, 1280, 800};
+        })) << SiteGet(site, "/__control/beacons");
+        EXPECT_TRUE(WaitUntil([&] { return PageFullScreenReport(site) == "1"; }))
+            << PageFullScreenReport(site);
+        EXPECT_TRUE(WaitUntil([&] {
+            return !session.TakeScreenshot().Pixel(600, 15).Near(kPageHeader, 8);
+        })) << "no strip and no page header: the game fills the screen";
+
+        session.Key(leave);
+        ASSERT_TRUE(WaitUntil(
+            [&] { return !IsFullScreen(session, window) && session.Geometry(window) == work; }));
+        EXPECT_TRUE(WaitUntil([&] { return PageFullScreenReport(site) == "0"; }))
+            << PageFullScreenReport(site);
+        EXPECT_TRUE(WaitUntil([&] {
+            return session.TakeScreenshot().Pixel(work.x + 600, work.y + 40).Near(kPageHeader, 8);
+        })) << "the page's header below the strip again";
+    }
+}
+
 }  // namespace
