@@ -128,7 +128,6 @@ void CPortico_PxDlg::CreateParts() {
             .attachedChanged = [this](bool attached) { m_state.SetHostAttached(attached); },
             .fillsWholeWindow = [this] { return m_state.FullScreen(); },
             .cachesCleared = [this] { m_cleaning->OnHostCleared(); },
-            .pageFullScreen = [this](bool enter) { Apply(m_state.PageFullScreen(enter)); },
         });
     m_cleaning = std::make_unique<CacheCleaning>(m_paths.webCacheFolder);
 }
@@ -253,9 +252,6 @@ void CPortico_PxDlg::ApplyToWindow(WindowAction action) {
             break;
         case WindowAction::Hide:
             gtk_widget_hide(GTK_WIDGET(window));
-            break;
-        case WindowAction::SendLeavePageFullScreen:
-            m_host->LeavePageFullScreen();
             break;
         case WindowAction::Present:
             gtk_window_present(window);
