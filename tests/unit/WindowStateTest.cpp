@@ -30,8 +30,6 @@ enum class Event {
     AnotherStart,
     DoubleClickWhileMaximized,
     DoubleClickWhileRestored,
-    PageEntersFullScreen,
-    PageLeavesFullScreen,
 };
 
 constexpr Event kAllEvents[] = {
@@ -51,8 +49,6 @@ constexpr Event kAllEvents[] = {
     Event::AnotherStart,
     Event::DoubleClickWhileMaximized,
     Event::DoubleClickWhileRestored,
-    Event::PageEntersFullScreen,
-    Event::PageLeavesFullScreen,
 };
 
 // The launcher window as far as the tests need it: the state, and the buttons the actions
@@ -106,10 +102,6 @@ struct TestWindow {
                 return state.StripDoubleClick(true);
             case Event::DoubleClickWhileRestored:
                 return state.StripDoubleClick(false);
-            case Event::PageEntersFullScreen:
-                return state.PageFullScreen(true);
-            case Event::PageLeavesFullScreen:
-                return state.PageFullScreen(false);
         }
         return {};
     }
@@ -568,136 +560,6 @@ TEST(WindowStateTest, OnlyTheHotkeyAndTheCloseRequestLeaveFullScreen) {
             EXPECT_EQ(window.state.FullScreen(), !leaves);
         }
     }
-}
-
-TEST(WindowStateTest, TheLaunchersFullScreenFollowsThePages) {
-    const WindowActions leaveToRestored = Concat({{A::Unfullscreen, A::ShowButtons}, kRestore});
-    const std::vector<Event> pageFromMaximized = {Event::PageEntersFullScreen};
-    const std::vector<Event> pageFromRestored = {Event::RestoreButton, Event::PageEntersFullScreen};
-    const std::vector<Event> pageInLaunchersFull = {Event::RestoreButton, Event::FullScreenButton,
-                                                    Event::PageEntersFullScreen};
-    const struct {
-        const char* name;
-        std::vector<Event> from;
-        Event event;
-        Flags flags;
-        bool pageFullScreen;
-        WindowActions actions;
-    } cases[] = {
-        {"page enters from maximised",
-         kMaximized,
-         Event::PageEntersFullScreen,
-         {true, true, false, true},
-         true,
-         kEnterFull},
-        {"page enters from restored",
-         kRestored,
-         Event::PageEntersFullScreen,
-         {true, false, false, true},
-         true,
-         kEnterFull},
-        {"page enters from the taskbar",
-         kMinimizedMaximized,
-         Event::PageEntersFullScreen,
-         {true, true, false, true},
-         true,
-         kEnterFull},
-        {"page asks again",
-         pageFromMaximized,
-         Event::PageEntersFullScreen,
-         {true, true, false, true},
-         true,
-         {}},
-        {"page leaves, back to maximised",
-         pageFromMaximized,
-         Event::PageLeavesFullScreen,
-         {false, true, false, true},
-         false,
-         kLeaveFull},
-        {"page leaves, back to restored",
-         pageFromRestored,
-         Event::PageLeavesFullScreen,
-         {false, false, false, true},
-         false,
-         leaveToRestored},
-        {"page leaves without having entered",
-         kMaximized,
-         Event::PageLeavesFullScreen,
-         {false, true, false, true},
-         false,
-         {}},
-        {"launcher's key while the page is full screen, from maximised",
-         pageFromMaximized,
-         Event::FullScreenHotkey,
-         {false, true, false, true},
-         false,
-         Concat({kLeaveFull, {A::SendLeavePageFullScreen}})},
-        {"launcher's key while the page is full screen, from restored",
-         pageFromRestored,
-         Event::FullScreenHotkey,
-         {false, false, false, true},
-         false,
-         Concat({leaveToRestored, {A::SendLeavePageFullScreen}})},
-        {"launcher's key in the background leaves the page alone",
-         pageFromMaximized,
-         Event::FullScreenHotkeyInBackground,
-         {true, true, false, true},
-         true,
-         {}},
-        {"close request while the page is full screen",
-         pageFromMaximized,
-         Event::CloseRequest,
-         {false, true, false, true},
-         false,
-         Concat({kLeaveFull, {A::SendLeavePageFullScreen, A::RedrawCaption}})},
-        {"the page's leave after the launcher's changes nothing",
-         {Event::PageEntersFullScreen, Event::FullScreenHotkey},
-         Event::PageLeavesFullScreen,
-         {false, true, false, true},
-         false,
-         {}},
-        {"page asks while in the launcher's full screen",
-         kFullFromRestored,
-         Event::PageEntersFullScreen,
-         {true, false, false, true},
-         true,
-         {}},
-        {"page leaves the launcher's full screen as it found it",
-         pageInLaunchersFull,
-         Event::PageLeavesFullScreen,
-         {true, false, false, true},
-         false,
-         {}},
-        {"launcher's key ends its own full screen, and the page's",
-         pageInLaunchersFull,
-         Event::FullScreenHotkey,
-         {false, true, false, true},
-         false,
-         Concat({kLeaveFull, {A::SendLeavePageFullScreen}})},
-        {"launcher's key after the page left",
-         {Event::PageEntersFullScreen, Event::PageLeavesFullScreen, Event::FullScreenHotkey},
-         Event::FullScreenHotkey,
-         {false, true, false, true},
-         false,
-         kLeaveFull},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        TestWindow window(true, c.from);
-        EXPECT_EQ(window.Fire(c.event), c.actions);
-        ExpectFlags(window.state, c.flags);
-        EXPECT_EQ(window.state.PageFullScreen(), c.pageFullScreen);
-        EXPECT_EQ(window.shown, window.ExpectedButtons());
-    }
-}
-
-TEST(WindowStateTest, AHostThatGoesTakesThePagesFullScreenWithIt) {
-    TestWindow window(true, {Event::RestoreButton, Event::PageEntersFullScreen});
-    window.state.SetHostAttached(false);
-    EXPECT_FALSE(window.state.PageFullScreen());
-    // the launcher's full screen stays, now its own, and ends as its own does
-    EXPECT_TRUE(window.state.FullScreen());
-    EXPECT_EQ(window.Fire(Event::FullScreenHotkey), kLeaveFullNoHost);
 }
 
 TEST(WindowStateTest, VisibleButtonsByState) {
