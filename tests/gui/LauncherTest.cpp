@@ -608,6 +608,8 @@ TEST(LauncherTest, TheFullScreenKeyIsTheLaunchersOnlyWhileItIsInFront) {
         return session.Geometry(playing.window) == Rect{0, 0, 1280, 800};
     }));
     EXPECT_TRUE(IsFullScreen(session, playing.window));
+    // The key is the window's own: it counts while the full-screen window is the active one.
+    ASSERT_TRUE(session.WaitForActiveWindow(playing.window));
     session.Key("F11");
     ASSERT_TRUE(WaitUntil([&] { return session.Geometry(playing.window) == WorkArea(session); }));
     // The page never saw the key that was the launcher's.
