@@ -8,9 +8,4 @@ namespace platform {
 // can be opened.
 bool InitGuiToolkit();
 
-// Whether the desktop's active window (as the window manager announces it) is one of this
-// process's top-level windows. Unlike the toolkit's own focus state it holds while a system-wide
-// key is being grabbed.
-bool IsOwnWindowActive();
-
 }  // namespace platform
