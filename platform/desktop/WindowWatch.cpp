@@ -1,10 +1,12 @@
 #include "platform/desktop/WindowWatch.h"
 
 #include <gdk/gdk.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
-#include <condition_variable>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
@@ -15,6 +17,7 @@
 
 #include "platform/DebugOutput.h"
 #include "platform/MainLoop.h"
+#include "platform/UniqueFd.h"
 
 namespace platform {
 namespace {
@@ -88,6 +91,36 @@ bool IsGone(xcb_connection_t* connection, xcb_window_t window) {
     return !exists || DestructionNoticed(connection, window);
 }
 
+// Wakes the watch's thread when the display sends anything, when its stop is requested, or
+// when the interval is up, whichever comes first.
+class Wakeup {
+public:
+    explicit Wakeup(std::stop_token stop)
+        : m_stopped(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
+          m_onStop(std::move(stop), [this] { Signal(); }) {}
+    Wakeup(const Wakeup&) = delete;
+    Wakeup& operator=(const Wakeup&) = delete;
+
+    void Wait(xcb_connection_t* connection, std::chrono::milliseconds interval) const {
+        std::array<pollfd, 2> watched{{{xcb_get_file_descriptor(connection), POLLIN, 0},
+                                       {m_stopped.Get(), POLLIN, 0}}};
+        // Without its descriptor (no memory for one) the wait still ends with the interval.
+        const nfds_t count = m_stopped.Get() >= 0 ? 2 : 1;
+        ::poll(watched.data(), count, static_cast<int>(interval.count()));
+    }
+
+private:
+    void Signal() const {
+        const std::uint64_t one = 1;
+        if (m_stopped.Get() >= 0) {
+            [[maybe_unused]] const auto written = ::write(m_stopped.Get(), &one, sizeof one);
+        }
+    }
+
+    UniqueFd m_stopped;
+    std::stop_callback<std::function<void()>> m_onStop;  // last: it may signal at once
+};
+
 }  // namespace
 
 struct WindowWatch::Watcher {
@@ -114,8 +147,7 @@ struct WindowWatch::Watcher {
                       bool followed, std::chrono::milliseconds interval,
                       std::optional<std::chrono::milliseconds> endProcessAfter,
                       std::shared_ptr<Report> report, std::shared_ptr<Ending> ending) {
-        std::mutex mutex;
-        std::condition_variable_any wake;
+        const Wakeup wakeup(stop);
         bool gone = !followed;
         while (!stop.stop_requested()) {
             gone = gone || IsGone(connection.get(), window);
@@ -135,9 +167,9 @@ struct WindowWatch::Watcher {
                 }
                 return;
             }
-            std::unique_lock lock(mutex);
-            // Returns early when a stop is requested: the destructor never waits out an interval.
-            wake.wait_for(lock, stop, interval, [] { return false; });
+            // The destruction event of a followed window wakes the wait at once; the interval
+            // bounds it for a window that could not be followed and for a display gone quiet.
+            wakeup.Wait(connection.get(), interval);
         }
     }
 

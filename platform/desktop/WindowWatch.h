@@ -17,7 +17,8 @@ class WindowWatch {
 public:
     static constexpr std::chrono::milliseconds kDefaultInterval{1000};
 
-    // Looks at window xid now and then every interval. The first time it is not there, or has
+    // Looks at window xid now, whenever the display sends news of it, and at least every
+    // interval (a destroyed window is noticed at once). The first time it is not there, or has
     // been destroyed since the watch began (its id may name another window by then), or the
     // display cannot be reached (which takes the window with it), onGone is queued to run once
     // on the main thread and the watch stops. Connects to the display before it returns: the
