@@ -116,10 +116,12 @@ std::function<bool(const SoundClip&)> Silence() {
 
 std::ostream& operator<<(std::ostream& out, const SoundClip& clip) {
     const std::ios_base::fmtflags flags = out.flags();
+    const std::streamsize precision = out.precision();
     out << std::fixed << std::setprecision(1) << LevelDbfs(clip) << " dBFS, "
         << ZeroCrossingFrequency(clip) << " Hz by zero crossings (" << clip.samples.size()
         << " samples at " << clip.rate << " Hz)";
     out.flags(flags);
+    out.precision(precision);
     return out;
 }
 
