@@ -53,9 +53,9 @@ SoundClip Mix(SoundClip a, const SoundClip& b) {
 
 // A tone played into the session's sound server by GStreamer, as the web engine plays.
 Program& PlayTone(GuiSession& session, int hz) {
-    return session.Launch("gst-launch-1.0", {"-q", "audiotestsrc", "wave=sine",
-                                             "freq=" + std::to_string(hz), "volume=0.3", "!",
-                                             "audioconvert", "!", "pulsesink"});
+    return session.Launch("gst-launch-1.0",
+                          {"-q", "audiotestsrc", "wave=sine", "freq=" + std::to_string(hz),
+                           "volume=0.3", "!", "audioconvert", "!", "pulsesink"});
 }
 
 struct MeasureCase {
@@ -96,8 +96,8 @@ TEST(SoundClipTest, TellsATonesFrequencyFromOtherTonesNoiseAndSilence) {
 
 TEST(SoundServerTest, TheSinkCarriesWhatAProgramOfTheSessionPlaysAndNothingElse) {
     GuiSession session({.sound = true});
-    ASSERT_EQ(session.SoundServerAddress().rfind("unix:" + session.Home().substr(
-                                                     0, session.Home().rfind('/')), 0),
+    ASSERT_EQ(session.SoundServerAddress().rfind(
+                  "unix:" + session.Home().substr(0, session.Home().rfind('/')), 0),
               0U)
         << session.SoundServerAddress();
     const Listening before = session.WaitForSound(Silence());

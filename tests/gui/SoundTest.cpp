@@ -35,9 +35,9 @@ Page ShowSoundPage(GuiSession& session, const std::string& query) {
     if (page.site.empty() || !line) {
         return page;
     }
-    page.host = &session.LaunchRaw(ORVENNA_EXE, "\"" ORVENNA_EXE "\" -frameWnd=" +
-                                                    line->substr(4) + " -gameurl=" + page.site +
-                                                    "/game/sound.html?" + query);
+    page.host =
+        &session.LaunchRaw(ORVENNA_EXE, "\"" ORVENNA_EXE "\" -frameWnd=" + line->substr(4) +
+                                            " -gameurl=" + page.site + "/game/sound.html?" + query);
     return page;
 }
 
@@ -74,8 +74,8 @@ TEST_P(SoundReachesTheSinkTest, AtItsFrequency) {
     GuiSession session({.sound = true});
     const Page page = ShowSoundPage(session, std::string(played.way) + "=" + played.what);
     ASSERT_NE(page.host, nullptr);
-    EXPECT_EQ(FirstSoundReport(page), std::string("sound-playing ") + played.way + ":" +
-                                          played.what)
+    EXPECT_EQ(FirstSoundReport(page),
+              std::string("sound-playing ") + played.way + ":" + played.what)
         << page.host->Stderr();
     const gui_rig::Listening heard = session.WaitForSound(gui_rig::ToneAt(played.hz));
     ASSERT_TRUE(heard.heard) << "heard " << heard.last << ", wanted " << played.hz << " Hz";
@@ -119,8 +119,8 @@ TEST_P(UndecodableSoundTest, GivesThePageAnErrorAndPlaysNothing) {
     const Page page = ShowSoundPage(session, std::string(file.way) + "=" + file.file);
     ASSERT_NE(page.host, nullptr);
     const std::string report = FirstSoundReport(page);
-    EXPECT_TRUE(std::regex_match(report, std::regex(std::string("sound-error ") + file.way +
-                                                    ":" + file.file + ":" + file.error)))
+    EXPECT_TRUE(std::regex_match(report, std::regex(std::string("sound-error ") + file.way + ":" +
+                                                    file.file + ":" + file.error)))
         << report << "\n"
         << page.host->Stderr();
     EXPECT_TRUE(login_steps::BeaconValues(page.site, "sound-playing").empty());

@@ -1,7 +1,7 @@
 // Stands in for a GUI test that crashes in the middle of a session: brings up a session with a
-// tray and a sound server, starts a program that leaves an orphan behind, prints the pid of every process of the
-// session ("pid <n>" lines, then "display :<n>", "home <folder>" and "ready"), and kills itself
-// with SIGKILL, so that no destructor runs.
+// tray and a sound server, starts a program that leaves an orphan behind, prints the pid of every
+// process of the session ("pid <n>" lines, then "display :<n>", "home <folder>" and "ready"), and
+// kills itself with SIGKILL, so that no destructor runs.
 #include <csignal>
 #include <cstdio>
 #include <exception>

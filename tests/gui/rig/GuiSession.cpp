@@ -110,8 +110,7 @@ bool IsDroppedVariable(const std::string& name) {
                                                   "GTK_THEME",
                                                   "LANGUAGE"};
     // PULSE_*: the user's sound server, its cookie, sink and client configuration.
-    return dropped.count(name) != 0 || name.rfind("LC_", 0) == 0 ||
-           name.rfind("PULSE_", 0) == 0;
+    return dropped.count(name) != 0 || name.rfind("LC_", 0) == 0 || name.rfind("PULSE_", 0) == 0;
 }
 
 std::string MakeToken() {
@@ -394,8 +393,8 @@ void GuiSession::StartSoundServerIfAsked() {
     const SoundServerStart start = PrepareSoundServer(folder, {m_marker});
     const pid_t server = StartDesktopProcess("pulseaudio", start.argv, {}, start.env);
     WaitUntilUp(
-        "the sound server (pulseaudio)",
-        [&start] { return SoundServerAccepts(start.address); }, server);
+        "the sound server (pulseaudio)", [&start] { return SoundServerAccepts(start.address); },
+        server);
     m_soundAddress = start.address;
 }
 

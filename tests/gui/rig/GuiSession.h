@@ -85,9 +85,9 @@ class TempDir;
 namespace gui_rig {
 
 struct GuiOptions {
-    bool tray = false;         // tint2 with a system tray, owner of _NET_SYSTEM_TRAY_S0
-    bool compositor = false;   // xcompmgr, owner of _NET_WM_CM_S0
-    bool panelAtTop = false;   // the tray's panel along the top edge instead of the bottom
+    bool tray = false;          // tint2 with a system tray, owner of _NET_SYSTEM_TRAY_S0
+    bool compositor = false;    // xcompmgr, owner of _NET_WM_CM_S0
+    bool panelAtTop = false;    // the tray's panel along the top edge instead of the bottom
     bool trayInMiddle = false;  // the tray in the panel's middle instead of at its left end
     // A Wayland desktop instead of openbox: weston with XWayland, nested in the session's Xvfb
     // (which stands in for the screen, keyboard and mouse below the compositor). Display()

@@ -29,9 +29,8 @@ SimpleStream OpenMonitor(const std::string& address, int* error) {
     attributes.maxlength = static_cast<std::uint32_t>(-1);
     attributes.fragsize = static_cast<std::uint32_t>(kReadSamples * sizeof(float));
     const std::string monitor = std::string(kSink) + ".monitor";
-    return SimpleStream(pa_simple_new(address.c_str(), "gui-rig", PA_STREAM_RECORD,
-                                      monitor.c_str(), "sink monitor", &spec, nullptr,
-                                      &attributes, error));
+    return SimpleStream(pa_simple_new(address.c_str(), "gui-rig", PA_STREAM_RECORD, monitor.c_str(),
+                                      "sink monitor", &spec, nullptr, &attributes, error));
 }
 
 }  // namespace
@@ -99,8 +98,8 @@ SoundClip RecordSink(const std::string& address, std::chrono::milliseconds durat
     clip.samples.resize(wanted);
     for (std::size_t at = 0; at < wanted; at += kReadSamples) {
         const std::size_t count = std::min(kReadSamples, wanted - at);
-        if (pa_simple_read(stream.get(), clip.samples.data() + at, count * sizeof(float),
-                           &error) < 0) {
+        if (pa_simple_read(stream.get(), clip.samples.data() + at, count * sizeof(float), &error) <
+            0) {
             throw std::runtime_error(std::string("recording the sink failed: ") +
                                      pa_strerror(error));
         }
