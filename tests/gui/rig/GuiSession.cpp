@@ -524,6 +524,7 @@ std::vector<std::string> GuiSession::Environment(const EnvOverrides& extra) cons
     } else {
         variables["GDK_BACKEND"] = "x11";
     }
+    // Sound goes to the session's own server or nowhere: no client starts a server of its own.
     variables["PULSE_CLIENTCONFIG"] = m_soundClientConfig;
     if (!m_soundAddress.empty()) {
         variables["PULSE_SERVER"] = m_soundAddress;

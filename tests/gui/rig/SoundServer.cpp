@@ -39,16 +39,18 @@ SoundServerStart PrepareSoundServer(const std::string& folder,
                                     const std::vector<std::string>& extraEnv) {
     const std::string socket = folder + "/native";
     // The sink plays at the rate the monitor is read at, so nothing is resampled on the way.
+    // No cookie: the folder is the test user's alone, and so is the socket in it.
+    const std::string sink = kSink;
     testing_support::WriteFile(folder + "/server.pa",
                                "load-module module-native-protocol-unix socket=" + socket +
-                                   " auth-anonymous=1\n"
-                                   "load-module module-null-sink sink_name=" +
-                                   kSink + " rate=48000 channels=2\n" + "set-default-sink " +
-                                   kSink + "\n");
+                                   " auth-anonymous=1\n" +
+                                   "load-module module-null-sink sink_name=" + sink +
+                                   " rate=48000 channels=2\n" + "set-default-sink " + sink + "\n");
     SoundServerStart start;
     start.address = "unix:" + socket;
     // -n: no default script; --exit-idle-time=-1: the server stays while no client is
-    // connected; shared memory off, so a client of another session can never map ours.
+    // connected; shared memory off, so a client of another session can never map ours. Only
+    // errors are logged: running as root and finding no cookie or bus are expected here.
     start.argv = {"pulseaudio",
                   "-n",
                   "-F",
@@ -60,7 +62,8 @@ SoundServerStart PrepareSoundServer(const std::string& folder,
                   "--realtime=no",
                   "--high-priority=no",
                   "--disable-shm=yes",
-                  "--log-target=stderr"};
+                  "--log-target=stderr",
+                  "--log-level=error"};
     // Its own home and runtime folders, and a bus that does not exist: the server finds no
     // cookie, configuration or state of the user's, and starts no bus of its own through X11.
     start.env = {"PATH=/usr/bin:/bin",
