@@ -80,8 +80,9 @@ GET or POST /beacon?event=NAME[&value=V]
     by the page (decodeAudioData) and played from a buffer. It sends the beacon
     "sound-playing" with the value "oscillator:HZ", "element:NAME" or "decode:NAME" once
     the sound plays, or "sound-error" with "element:NAME:CODE" (the element's error code)
-    or "decode:NAME:ERROR" (the rejection's name) when the file cannot be played, and shows
-    the same as its text. No sign-in is needed.
+    or "decode:NAME:ERROR" (the rejection's name) when the file cannot be played, or
+    "sound-refused" when the browser keeps the sound from starting without a click (its
+    autoplay policy), and shows the same as its text. No sign-in is needed.
 /game/sound/NAME
     Files of the --sounds folder, served like the builds with the type their extension
     names (.wav audio/wav, .ogg and .opus audio/ogg, .mp3 audio/mpeg, .m4a audio/mp4),
