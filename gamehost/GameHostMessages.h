@@ -17,3 +17,8 @@ inline constexpr std::uint32_t kWmGameWndFit = 3027;  // launcher to host, sent
 // and the host posts back when it is done, wParam 1 when they were cleared.
 inline constexpr std::uint32_t kWmGameWndClearCache = 3028;    // launcher to host, posted
 inline constexpr std::uint32_t kWmGameWndCacheCleared = 3029;  // host to launcher, posted
+// The game page entered (wParam 1) or left (wParam 0) its own full screen, which the launcher's
+// full screen follows.
+inline constexpr std::uint32_t kWmGameWndPageFullScreen = 3030;  // host to launcher, posted
+// The launcher left its full screen by its own means: the page leaves its own too.
+inline constexpr std::uint32_t kWmGameWndLeavePageFullScreen = 3031;  // launcher to host, posted

@@ -41,6 +41,12 @@ void CGameWndDlg::OnInitDialog() {
         GtkWidget* window = m_plug->Widget();
         m_pHtmlView = std::make_unique<CMyHtmlView>();
         m_pHtmlView->SetRefreshHandler([this] { Reload(); });
+        // The plug cannot cover the monitor: the launcher's window does, and the page's
+        // element fills this window, which the launcher's fit makes the whole of its own.
+        m_pHtmlView->SetFullScreenHandler([frame = m_hFrameWnd](bool enter) {
+            platform::DebugOutput(std::string("game page full screen: ") + (enter ? "1" : "0"));
+            platform::PostWindowMessage(frame, {kWmGameWndPageFullScreen, enter ? 1 : 0, 0});
+        });
         gtk_container_add(GTK_CONTAINER(window), m_pHtmlView->Widget());
         m_pHtmlView->Navigate(m_strGameUrl);
         gtk_widget_show_all(window);
@@ -76,6 +82,11 @@ std::int32_t CGameWndDlg::OnMessage(std::uint32_t message, std::int32_t wParam) 
             return 0;
         case kWmGameWndReload:
             Reload();
+            return 0;
+        case kWmGameWndLeavePageFullScreen:
+            if (m_pHtmlView) {
+                m_pHtmlView->LeaveFullScreen();
+            }
             return 0;
         case kWmGameWndClearCache:
             ClearCache();

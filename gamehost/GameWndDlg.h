@@ -14,8 +14,9 @@ class WindowWatch;
 }  // namespace platform
 
 // The game host's window: it lives in the launcher's window (another process), shows the game
-// page, obeys the launcher's fit, reload and close messages, and ends the process when the
-// launcher's window is gone.
+// page, obeys the launcher's fit, reload, leave-full-screen and close messages, tells it when the
+// page enters or leaves its own full screen, and ends the process when the launcher's window is
+// gone.
 class CGameWndDlg {
 public:
     // frameWnd is the launcher's window that holds this one.

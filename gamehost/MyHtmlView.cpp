@@ -46,6 +46,14 @@ bool CMyHtmlView::Navigate(const std::string& url) {
     return m_view->LoadUri(url);
 }
 
+void CMyHtmlView::SetFullScreenHandler(std::function<void(bool enter)> handler) {
+    m_view->SetFullScreenHandler(std::move(handler));
+}
+
+void CMyHtmlView::LeaveFullScreen() {
+    m_view->LeaveFullScreen();
+}
+
 void CMyHtmlView::Focus() {
     m_view->Focus();
 }

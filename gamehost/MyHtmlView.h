@@ -29,6 +29,11 @@ public:
     void Focus();
     // Called for F5 pressed in the page; the key is kept from the page.
     void SetRefreshHandler(std::function<void()> handler) { m_onRefresh = std::move(handler); }
+    // Called when the page enters (true) or leaves (false) its own full screen, in which its
+    // element fills this view; the view's window is the handler's to place.
+    void SetFullScreenHandler(std::function<void(bool enter)> handler);
+    // Takes the page out of its full screen; the leave is reported as usual.
+    void LeaveFullScreen();
 
 private:
     std::unique_ptr<platform::WebView> m_view;

@@ -116,7 +116,19 @@ bool GameHostLink::ClearCaches() {
     return m_hGameWnd && platform::PostWindowMessage(m_hGameWnd, {kWmGameWndClearCache, 0, 0});
 }
 
+void GameHostLink::LeavePageFullScreen() {
+    if (m_hGameWnd) {
+        platform::PostWindowMessage(m_hGameWnd, {kWmGameWndLeavePageFullScreen, 0, 0});
+    }
+}
+
 std::int32_t GameHostLink::OnMessage(std::uint32_t message, std::int32_t wParam) {
+    if (message == kWmGameWndPageFullScreen) {
+        if (m_handlers.pageFullScreen) {
+            m_handlers.pageFullScreen(wParam != 0);
+        }
+        return 0;
+    }
     if (message == kWmGameWndCacheCleared) {
         if (m_handlers.cachesCleared) {
             m_handlers.cachesCleared();

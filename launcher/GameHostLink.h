@@ -19,7 +19,7 @@ class WindowMessageReceiver;
 // The game host: a second process of the program that shows the game page and puts its window
 // into this link's socket. The link starts it, watches it, starts it again when it ends on its
 // own (a few times a minute at most), and carries the launcher's messages to it: fit, reload,
-// clear the caches, close.
+// clear the caches, leave the page's full screen, close; and the page's full screen back.
 class GameHostLink {
 public:
     // What the link tells its owner.
@@ -31,6 +31,8 @@ public:
         std::function<bool()> fillsWholeWindow;
         // The host has cleared its engine's caches, as asked by ClearCaches.
         std::function<void()> cachesCleared;
+        // The game page entered (true) or left (false) its own full screen.
+        std::function<void(bool enter)> pageFullScreen;
     };
 
     // program: the executable to start in game-host mode; gameUrl: the page it shows.
@@ -59,6 +61,8 @@ public:
     // Asks the host to clear its engine's caches; the answer arrives as cachesCleared. False
     // when there is no host window to ask.
     bool ClearCaches();
+    // Takes the game page out of its own full screen; its leave comes back as pageFullScreen.
+    void LeavePageFullScreen();
 
 private:
     void Launch();

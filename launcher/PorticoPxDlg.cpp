@@ -128,6 +128,7 @@ void CPortico_PxDlg::CreateParts() {
             .attachedChanged = [this](bool attached) { m_state.SetHostAttached(attached); },
             .fillsWholeWindow = [this] { return m_state.FullScreen(); },
             .cachesCleared = [this] { m_cleaning->OnHostCleared(); },
+            .pageFullScreen = [this](bool enter) { Apply(m_state.PageFullScreen(enter)); },
         });
     m_cleaning = std::make_unique<CacheCleaning>(m_paths.webCacheFolder);
 }
@@ -253,6 +254,9 @@ void CPortico_PxDlg::ApplyToWindow(WindowAction action) {
         case WindowAction::Hide:
             gtk_widget_hide(GTK_WIDGET(window));
             break;
+        case WindowAction::SendLeavePageFullScreen:
+            m_host->LeavePageFullScreen();
+            break;
         case WindowAction::Present:
             gtk_window_present(window);
             break;
@@ -296,6 +300,13 @@ void CPortico_PxDlg::OnWindowState(const GdkEventWindowState& event) {
         Apply(m_state.RestoredFromTaskbar());
     }
     m_iconified = iconified;
+    // Only a shown window's: a window manager may drop the state of a window it no longer
+    // manages, and that is not the player's leave.
+    const bool leftFullScreen = (event.changed_mask & GDK_WINDOW_STATE_FULLSCREEN) != 0 &&
+                                (event.new_window_state & GDK_WINDOW_STATE_FULLSCREEN) == 0;
+    if (leftFullScreen && !iconified && m_state.Visible()) {
+        Apply(m_state.FullScreenEndedOutside());
+    }
 }
 
 bool CPortico_PxDlg::OnButtonPress(const GdkEventButton& event) {

@@ -111,6 +111,7 @@ struct WebView::Page {
     AddressHandler linkClicked;
     AddressHandler newWindow;
     KeyFilter keyPressFilter;
+    std::function<void(bool enter)> fullScreen;
     bool contextMenuBlocked = false;
     int reloadsAfterCrash = 0;  // since the last load that finished
     std::vector<SignalConnection> signals;
@@ -183,6 +184,24 @@ struct WebView::Page {
         ConnectScriptMessages();
         ConnectNavigation();
         ConnectPointerAndKeys();
+        ConnectFullScreen();
+    }
+
+    // The page's element full screen: true keeps the engine from full-screening the top-level
+    // window, which in the game host is the embedded plug and cannot cover the monitor.
+    void ConnectFullScreen() {
+        for (const bool enter : {true, false}) {
+            signals.push_back(SignalConnection::Connect<gboolean(WebKitWebView*)>(
+                view.get(), enter ? "enter-fullscreen" : "leave-fullscreen", FALSE,
+                [this, enter](WebKitWebView*) -> gboolean {
+                    std::function<void(bool)> handler = fullScreen;
+                    if (!handler) {
+                        return FALSE;
+                    }
+                    handler(enter);
+                    return TRUE;
+                }));
+        }
     }
 
     // The page script's reports: completed documents and link clicks.
@@ -327,6 +346,19 @@ void WebView::SetNewWindowHandler(AddressHandler handler) {
 
 void WebView::SetKeyPressFilter(KeyFilter filter) {
     m_page->keyPressFilter = std::move(filter);
+}
+
+void WebView::SetFullScreenHandler(std::function<void(bool enter)> handler) {
+    m_page->fullScreen = std::move(handler);
+}
+
+void WebView::LeaveFullScreen() {
+    // The engine's GTK interface has no call for it; the page's own leave does the same as
+    // Escape would, and the engine reports it as usual. In the page's world, so that no page
+    // script can replace the function.
+    static constexpr char kLeave[] = "if (document.fullscreenElement) document.exitFullscreen();";
+    webkit_web_view_evaluate_javascript(m_page->view.get(), kLeave, -1, kScriptWorld, nullptr,
+                                        nullptr, nullptr, nullptr);
 }
 
 void WebView::Focus() {

@@ -97,6 +97,14 @@ public:
     // Gives the page the keyboard focus, so the player can type into it at once.
     void Focus();
 
+    // With a handler, the page's own full screen (an element's requestFullscreen, then Escape
+    // or its exitFullscreen) is reported with true on entering and false on leaving, and the
+    // element fills this view only: the view's window is the handler's to full-screen. Without
+    // one, the engine full-screens the view's top-level window.
+    void SetFullScreenHandler(std::function<void(bool enter)> handler);
+    // Takes the page out of its full screen, if it is in one; the leave is then reported.
+    void LeaveFullScreen();
+
 private:
     struct Page;
     std::unique_ptr<Page> m_page;

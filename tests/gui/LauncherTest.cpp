@@ -41,6 +41,15 @@ struct Playing {
     pid_t host = 0;       // the game host process
 };
 
+// How many times text occurs in output.
+std::size_t Count(const std::string& output, const std::string& text) {
+    std::size_t count = 0;
+    for (auto at = output.find(text); at != std::string::npos; at = output.find(text, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
 // What the site answers at path, through Python (no HTTP client is installed otherwise).
 std::string SiteGet(const std::string& site, const std::string& path) {
     return testing_support::RunCommand(
@@ -615,6 +624,25 @@ TEST(LauncherTest, TheFullScreenKeyIsTheLaunchersOnlyWhileItIsInFront) {
     // The page never saw the key that was the launcher's.
     EXPECT_EQ(SiteGet(site, "/__control/beacons").find("page-keydown-F11"), std::string::npos);
 
+    // Held down, the key repeats (after the keyboard's delay, then many times a second): the
+    // window enters full screen once and stays.
+    const auto fits = [&] {
+        const std::string output = playing.program->Stderr();
+        return std::make_pair(Count(output, "game host fit: 1"), Count(output, "game host fit: 0"));
+    };
+    const auto before = fits();
+    session.KeyDown("F11");
+    std::this_thread::sleep_for(1500ms);
+    session.KeyUp("F11");
+    ASSERT_TRUE(WaitUntil([&] {
+        return session.Geometry(playing.window) == Rect{0, 0, 1280, 800};
+    }));
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(fits(), std::make_pair(before.first + 1, before.second));
+    ASSERT_TRUE(session.WaitForActiveWindow(playing.window));
+    session.Key("F11");
+    ASSERT_TRUE(WaitUntil([&] { return session.Geometry(playing.window) == WorkArea(session); }));
+
     // And the other program keeps getting it afterwards.
     ASSERT_TRUE(session.ActivateWindow(other.window));
     const auto mark = other.program->Mark();
@@ -988,6 +1016,98 @@ TEST(LauncherTest, TwoCleaningsThatTheHostNeverAnswersGetAFolderPassEach) {
                            std::regex("the game host did not answer the cache cleaning")),
               2);
     ::kill(playing.host, SIGCONT);
+}
+
+// What the page last reported of its own full screen: "1", "0", "refused", or empty before any.
+std::string PageFullScreenReport(const std::string& site) {
+    const std::string beacons = SiteGet(site, "/__control/beacons");
+    const std::string name = "page-fullscreen-";
+    const auto at = beacons.rfind(name);
+    if (at == std::string::npos) {
+        return {};
+    }
+    const auto start = at + name.size();
+    return beacons.substr(start, beacons.find('"', start) - start);
+}
+
+// Asks for the page's full screen as a player would: a click into the game, then its key.
+void EnterPageFullScreen(GuiSession& session, Point inGame) {
+    session.Click(inGame);
+    session.Key("f");
+}
+
+TEST(LauncherTest, ThePagesFullScreenIsTheLaunchersAndEveryWayOutLeavesBoth) {
+    GuiSession session({.tray = true});
+    const std::string site = login_steps::StartSite(session);
+    Playing playing = SignInAndPlay(session, site);
+    ASSERT_NE(playing.window, 0u);
+    const WindowId window = playing.window;
+    const Rect work = WorkArea(session);
+    const auto leaveByWindowManager = [&] {
+        session.X().SendRootMessage(
+            window, "_NET_WM_STATE",
+            {0, static_cast<long>(session.X().InternAtom("_NET_WM_STATE_FULLSCREEN")), 0, 1});
+    };
+
+    // The page's ways out (Escape, its own exitFullscreen on x), the launcher's key, and the
+    // window manager's: each leaves both, back to the maximised window.
+    const struct {
+        const char* name;
+        std::function<void()> leave;
+    } ways[] = {
+        {"Escape", [&] { session.Key("Escape"); }},
+        {"exitFullscreen", [&] { session.Key("x"); }},
+        {"the full-screen key", [&] { session.Key("F11"); }},
+        {"the window manager", leaveByWindowManager},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        EnterPageFullScreen(session, {600, 400});
+        ASSERT_TRUE(WaitUntil([&] {
+            return IsFullScreen(session, window) &&
+                   session.Geometry(window) == Rect{0, 0, 1280, 800};
+        })) << SiteGet(site, "/__control/beacons");
+        EXPECT_TRUE(WaitUntil([&] { return PageFullScreenReport(site) == "1"; }))
+            << PageFullScreenReport(site);
+        EXPECT_TRUE(WaitUntil([&] {
+            return !session.TakeScreenshot().Pixel(600, 15).Near(kPageHeader, 8);
+        })) << "no strip and no page header: the game fills the screen";
+
+        way.leave();
+        ASSERT_TRUE(WaitUntil(
+            [&] { return !IsFullScreen(session, window) && session.Geometry(window) == work; }));
+        EXPECT_TRUE(WaitUntil([&] { return PageFullScreenReport(site) == "0"; }))
+            << PageFullScreenReport(site);
+        EXPECT_TRUE(WaitUntil([&] {
+            return session.TakeScreenshot().Pixel(work.x + 600, work.y + 40).Near(kPageHeader, 8);
+        })) << "the page's header below the strip again";
+    }
+
+    // Hidden by the boss key and shown again, the window and the page still agree.
+    EnterPageFullScreen(session, {600, 400});
+    ASSERT_TRUE(WaitUntil([&] { return PageFullScreenReport(site) == "1"; }));
+    ASSERT_TRUE(WaitUntil([&] { return session.Geometry(window) == Rect{0, 0, 1280, 800}; }));
+    session.Key("F10");
+    ASSERT_TRUE(WaitUntil([&] { return !session.IsViewable(window); }));
+    session.Key("F10");
+    ASSERT_TRUE(WaitUntil([&] { return session.IsViewable(window); }));
+    EXPECT_TRUE(WaitUntil([&] {
+        return IsFullScreen(session, window) && session.Geometry(window) == Rect{0, 0, 1280, 800};
+    }));
+    EXPECT_EQ(PageFullScreenReport(site), "1");
+    ASSERT_TRUE(session.WaitForActiveWindow(window));
+    session.Key("Escape");
+    ASSERT_TRUE(WaitUntil([&] { return session.Geometry(window) == work; }));
+
+    // From the restored window, the page's leave returns to the restored window.
+    ClickCaptionButton(session, window, 57, art::kWindowRestore);
+    ASSERT_TRUE(WaitUntil([&] { return session.Geometry(window)->width == 1000; }));
+    const Rect restored = *session.Geometry(window);
+    EnterPageFullScreen(session, {restored.x + 500, restored.y + 400});
+    ASSERT_TRUE(WaitUntil([&] { return session.Geometry(window) == Rect{0, 0, 1280, 800}; }));
+    session.Key("Escape");
+    EXPECT_TRUE(WaitUntil([&] { return session.Geometry(window) == restored; }));
+    EXPECT_TRUE(WaitUntil([&] { return PageFullScreenReport(site) == "0"; }));
 }
 
 }  // namespace

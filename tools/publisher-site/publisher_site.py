@@ -1066,7 +1066,7 @@ GAME_SCRIPT = """
 
 # The game page tells the site which mouse events reach it and whether WebGL works in it (GET
 # /__control/beacons), so that a client's filtering of the right button and its rendering can be
-# checked from outside.
+# checked from outside, and whether its own full screen is on.
 MOUSE_REPORT_SCRIPT = """
 (() => {
   const report = (name) => fetch('/beacon?event=' + name, {cache: 'no-store'}).catch(() => {});
@@ -1077,6 +1077,19 @@ MOUSE_REPORT_SCRIPT = """
   }
   document.addEventListener('contextmenu', () => report('page-contextmenu'), true);
   document.addEventListener('keydown', (e) => report('page-keydown-' + e.key), true);
+  // The key f asks for the game's own full screen (a key press is the user activation it
+  // needs) and the key x leaves it; every change reports whether an element has it.
+  const game = document.getElementById('game');
+  document.addEventListener('keydown', (e) => {
+    if (e.key === 'f') {
+      game.requestFullscreen().catch(() => report('page-fullscreen-refused'));
+    } else if (e.key === 'x' && document.fullscreenElement) {
+      document.exitFullscreen();
+    }
+  });
+  document.addEventListener('fullscreenchange', () => {
+    report('page-fullscreen-' + (document.fullscreenElement ? 1 : 0));
+  });
 })();
 """
 
