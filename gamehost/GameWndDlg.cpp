@@ -74,6 +74,9 @@ std::int32_t CGameWndDlg::OnMessage(std::uint32_t message, std::int32_t wParam) 
                 gtk_widget_show(m_plug->Widget());
             }
             return 0;
+        case kWmGameWndVisibility:
+            platform::DebugOutput("game host visibility: " + std::to_string(wParam));
+            return 0;
         case kWmGameWndReload:
             Reload();
             return 0;

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "gamehost/GameHostMessages.h"
+
 // The launcher window's caption buttons, by control id.
 enum class CaptionButton {
     Close = 1001,
@@ -114,6 +116,10 @@ public:
     bool MinimizedByButton() const { return m_bMinimizedByButton; }
     bool Visible() const { return m_bVisible; }
     bool HostAttached() const { return m_bHostAttached; }
+    // What the game host is told of the window, given whether the window manager has it
+    // minimised now (its own state: a minimise may come from outside, and a command's comes
+    // late). A minimise that stands in for hiding counts as hidden by the boss.
+    GameWndVisibility GameVisibility(bool iconified) const;
 
 private:
     WindowActions EnterFullScreen();
@@ -128,4 +134,6 @@ private:
     bool m_bVisible = false;
     bool m_bHostAttached = false;
     bool m_bTrayShown = true;
+    // The last minimise asked for was a hiding without a tray; until the window comes back.
+    bool m_bIconifiedToHide = false;
 };

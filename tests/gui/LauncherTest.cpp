@@ -699,6 +699,66 @@ TEST(LauncherTest, WithoutATrayTheBossButtonMinimisesAndTheTaskbarBringsTheWindo
     EXPECT_TRUE(session.IsViewable(playing.window));
 }
 
+// Waits for the game host's debug line that it was told the window's visibility (0 shown,
+// 1 minimised, 2 hidden by the boss), after mark.
+bool HostToldVisibility(Program& program, int visibility, gui_rig::OutputMark mark) {
+    return program
+        .WaitForLine(std::regex("game host visibility: " + std::to_string(visibility) + "$"), 30s,
+                     gui_rig::Stream::Both, mark)
+        .has_value();
+}
+
+TEST(LauncherTest, TheGameHostIsToldWhetherTheWindowShowsAndARestartedHostToo) {
+    GuiSession session({.tray = true});
+    const std::string site = login_steps::StartSite(session);
+    Playing playing = SignInAndPlay(session, site);
+    ASSERT_NE(playing.window, 0u);
+    Program& program = *playing.program;
+    // A host that attaches is told at once.
+    ASSERT_TRUE(HostToldVisibility(program, 0, {})) << program.Stderr();
+
+    const struct {
+        const char* name;
+        std::function<void()> away;
+        int visibility;
+        std::function<void()> back;
+    } ways[] = {
+        {"boss key", [&] { session.Key("F10"); }, 2, [&] { session.Key("F10"); }},
+        {"boss button", [&] { ClickCaptionButton(session, playing.window, 294, art::kBossKey); }, 2,
+         [&] { session.Key("F10"); }},
+        {"minimise button",
+         [&] { ClickCaptionButton(session, playing.window, 86, art::kWindowMinimize); }, 1,
+         [&] { ASSERT_TRUE(session.ActivateWindow(playing.window)); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        auto mark = program.Mark();
+        way.away();
+        ASSERT_TRUE(HostToldVisibility(program, way.visibility, mark)) << program.Stderr();
+        mark = program.Mark();
+        way.back();
+        ASSERT_TRUE(HostToldVisibility(program, 0, mark)) << program.Stderr();
+        ASSERT_TRUE(WaitUntil([&] { return session.IsViewable(playing.window); }));
+    }
+
+    // A host that dies while the window is hidden comes back hidden. (After the minimise
+    // button the boss key would bring the window forward first: the button hides.)
+    auto mark = program.Mark();
+    ClickCaptionButton(session, playing.window, 294, art::kBossKey);
+    ASSERT_TRUE(HostToldVisibility(program, 2, mark)) << program.Stderr();
+    mark = program.Mark();
+    ASSERT_EQ(::kill(playing.host, SIGKILL), 0);
+    ASSERT_TRUE(
+        program.WaitForLine(std::regex("game host attached"), 60s, gui_rig::Stream::Both, mark))
+        << program.Stderr();
+    EXPECT_TRUE(HostToldVisibility(program, 2, mark)) << program.Stderr();
+    EXPECT_FALSE(
+        program.FindLine(std::regex("game host visibility: 0"), gui_rig::Stream::Both, mark));
+    mark = program.Mark();
+    session.Key("F10");
+    EXPECT_TRUE(HostToldVisibility(program, 0, mark)) << program.Stderr();
+}
+
 // The login splashes of the program on the screen.
 int Splashes(GuiSession& session) {
     int splashes = 0;
