@@ -905,6 +905,81 @@ std::vector<std::string> BeaconValues(const std::string& site, const std::string
     return values;
 }
 
+// The game page's frame rates (its "game-fps" beacons, sent from a timer every two seconds)
+// since its latest visibility change, which made it state ("hidden" or "visible"); empty while
+// the latest one is another or none came.
+std::vector<double> FrameRatesSince(const std::string& site, const std::string& state) {
+    const std::string log = SiteGet(site, "/__control/beacons");
+    const std::regex record("\"event\": \"game-(fps|visibility)\", \"value\": \"([^\"]*)\"");
+    std::vector<double> rates;
+    std::string latest;
+    for (auto it = std::sregex_iterator(log.begin(), log.end(), record);
+         it != std::sregex_iterator(); ++it) {
+        if ((*it)[1] == "visibility") {
+            latest = (*it)[2];
+            rates.clear();
+        } else {
+            rates.push_back(std::stod((*it)[2]));
+        }
+    }
+    return latest == state ? rates : std::vector<double>{};
+}
+
+TEST(LauncherTest, AGameOutOfSightDrawsNoFramesWhileItsTimersGoOnAndOnlyTheBossSilencesIt) {
+    GuiSession session({.tray = true});
+    const std::string site = login_steps::StartSite(session, "plain", {"--beacons"});
+    Playing playing = SignInAndPlay(session, site);
+    ASSERT_NE(playing.window, 0u);
+    Program& program = *playing.program;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const auto rates = BeaconValues(site, "game-fps");
+            return !rates.empty() && std::stod(rates.back()) > 5;
+        },
+        30s))
+        << "the game animates";
+
+    const struct {
+        const char* name;
+        std::function<void()> away;
+        bool muted;
+        std::function<void()> back;
+    } ways[] = {
+        {"boss key", [&] { session.Key("F10"); }, true, [&] { session.Key("F10"); }},
+        {"minimise button",
+         [&] { ClickCaptionButton(session, playing.window, 86, art::kWindowMinimize); }, false,
+         [&] { ASSERT_TRUE(session.ActivateWindow(playing.window)); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        auto mark = program.Mark();
+        way.away();
+        EXPECT_TRUE(program.WaitForLine(
+            std::regex(std::string("game page hidden, muted: ") + (way.muted ? "1" : "0")), 30s,
+            gui_rig::Stream::Both, mark))
+            << program.Stderr();
+        // The timer goes on reporting; from its second report on, the interval lies wholly
+        // after the change, and no frame was drawn in it.
+        std::vector<double> rates;
+        ASSERT_TRUE(
+            WaitUntil([&] { return (rates = FrameRatesSince(site, "hidden")).size() >= 3; }, 30s))
+            << SiteGet(site, "/__control/beacons");
+        EXPECT_EQ(rates[1], 0.0);
+        EXPECT_EQ(rates[2], 0.0);
+
+        mark = program.Mark();
+        way.back();
+        EXPECT_TRUE(program.WaitForLine(std::regex("game page shown, muted: 0"), 30s,
+                                        gui_rig::Stream::Both, mark))
+            << program.Stderr();
+        ASSERT_TRUE(
+            WaitUntil([&] { return (rates = FrameRatesSince(site, "visible")).size() >= 2; }, 30s))
+            << SiteGet(site, "/__control/beacons");
+        EXPECT_GT(rates[1], 5.0) << "drawing again";
+        ASSERT_TRUE(WaitUntil([&] { return session.IsViewable(playing.window); }));
+    }
+}
+
 int AssetRequests(const std::string& site) {
     return CountMatches(SiteGet(site, "/__control/requests"),
                         std::regex("\"path\": \"/game/asset\\.js\""));
