@@ -944,11 +944,12 @@ TEST(LauncherTest, AGameOutOfSightDrawsNoFramesWhileItsTimersGoOnAndOnlyTheBossS
         std::function<void()> away;
         bool muted;
         std::function<void()> back;
+        const char* key;  // typed into the page once it is back
     } ways[] = {
-        {"boss key", [&] { session.Key("F10"); }, true, [&] { session.Key("F10"); }},
+        {"boss key", [&] { session.Key("F10"); }, true, [&] { session.Key("F10"); }, "b"},
         {"minimise button",
          [&] { ClickCaptionButton(session, playing.window, 86, art::kWindowMinimize); }, false,
-         [&] { ASSERT_TRUE(session.ActivateWindow(playing.window)); }},
+         [&] { ASSERT_TRUE(session.ActivateWindow(playing.window)); }, "m"},
     };
     for (const auto& way : ways) {
         SCOPED_TRACE(way.name);
@@ -976,7 +977,13 @@ TEST(LauncherTest, AGameOutOfSightDrawsNoFramesWhileItsTimersGoOnAndOnlyTheBossS
             WaitUntil([&] { return (rates = FrameRatesSince(site, "visible")).size() >= 2; }, 30s))
             << SiteGet(site, "/__control/beacons");
         EXPECT_GT(rates[1], 5.0) << "drawing again";
-        ASSERT_TRUE(WaitUntil([&] { return session.IsViewable(playing.window); }));
+        // The page has the keyboard again, as before.
+        ASSERT_TRUE(session.ActivateWindow(playing.window));
+        session.Key(way.key);
+        EXPECT_TRUE(WaitUntil([&] {
+            return SiteGet(site, "/__control/beacons")
+                       .find(std::string("page-keydown-") + way.key) != std::string::npos;
+        })) << SiteGet(site, "/__control/beacons");
     }
 }
 
