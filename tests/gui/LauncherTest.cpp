@@ -668,6 +668,15 @@ TEST(LauncherTest, AKeyHeldElsewhereDoesNothingAndTheBossKeyBringsAMinimisedWind
     ASSERT_TRUE(WaitUntil([&] { return !session.IsViewable(playing.window); }));
 }
 
+// Waits for the game host's debug line that it was told the window's visibility (0 shown,
+// 1 minimised, 2 hidden by the boss), after mark.
+bool HostToldVisibility(Program& program, int visibility, gui_rig::OutputMark mark) {
+    return program
+        .WaitForLine(std::regex("game host visibility: " + std::to_string(visibility) + "$"), 30s,
+                     gui_rig::Stream::Both, mark)
+        .has_value();
+}
+
 TEST(LauncherTest, WithoutATrayTheBossButtonMinimisesAndTheTaskbarBringsTheWindowBack) {
     GuiSession session({.tray = false});
     const std::string site = login_steps::StartSite(session);
@@ -675,13 +684,20 @@ TEST(LauncherTest, WithoutATrayTheBossButtonMinimisesAndTheTaskbarBringsTheWindo
     ASSERT_NE(playing.window, 0u);
     EXPECT_EQ(TrayIcons(session), 0);
 
-    // Hidden, nothing could bring it back: minimised, the window manager still lists it.
+    // Hidden, nothing could bring it back: minimised, the window manager still lists it. The
+    // game host hears of a hiding all the same (the page goes silent).
+    auto mark = playing.program->Mark();
     ClickCaptionButton(session, playing.window, 294, art::kBossKey);
     ASSERT_TRUE(WaitUntil([&] { return session.WmState(playing.window) == 3; }))
         << "iconic, not withdrawn";
+    EXPECT_TRUE(HostToldVisibility(*playing.program, 2, mark)) << playing.program->Stderr();
+    EXPECT_FALSE(playing.program->FindLine(std::regex("game host visibility: 1"),
+                                           gui_rig::Stream::Both, mark));
     // Back as a taskbar brings it: de-iconified through the window manager.
+    mark = playing.program->Mark();
     ASSERT_TRUE(session.ActivateWindow(playing.window));
     ASSERT_TRUE(WaitUntil([&] { return session.WmState(playing.window) == 1; }));
+    EXPECT_TRUE(HostToldVisibility(*playing.program, 0, mark)) << playing.program->Stderr();
     EXPECT_TRUE(session.IsViewable(playing.window));
     EXPECT_TRUE(WaitUntil([&] { return session.Geometry(playing.window) == WorkArea(session); }));
 
@@ -697,15 +713,6 @@ TEST(LauncherTest, WithoutATrayTheBossButtonMinimisesAndTheTaskbarBringsTheWindo
     EXPECT_TRUE(WaitUntil([&] { return session.WmState(playing.window) == 1; }));
     EXPECT_TRUE(session.WaitForActiveWindow(playing.window));
     EXPECT_TRUE(session.IsViewable(playing.window));
-}
-
-// Waits for the game host's debug line that it was told the window's visibility (0 shown,
-// 1 minimised, 2 hidden by the boss), after mark.
-bool HostToldVisibility(Program& program, int visibility, gui_rig::OutputMark mark) {
-    return program
-        .WaitForLine(std::regex("game host visibility: " + std::to_string(visibility) + "$"), 30s,
-                     gui_rig::Stream::Both, mark)
-        .has_value();
 }
 
 TEST(LauncherTest, TheGameHostIsToldWhetherTheWindowShowsAndARestartedHostToo) {
