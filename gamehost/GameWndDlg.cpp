@@ -1,9 +1,11 @@
 #include "gamehost/GameWndDlg.h"
 
 #include <chrono>
+#include <optional>
 
 #include "gamehost/GameHostMessages.h"
 #include "gamehost/MyHtmlView.h"
+#include "gamehost/PageVisibility.h"
 #include "platform/DebugOutput.h"
 #include "platform/WindowMessageCodec.h"
 #include "platform/desktop/Embedding.h"
@@ -80,6 +82,10 @@ std::int32_t CGameWndDlg::OnMessage(std::uint32_t message, std::int32_t wParam) 
                 gtk_widget_show(m_plug->Widget());
             }
             return 0;
+        case kWmGameWndVisibility:
+            platform::DebugOutput("game host visibility: " + std::to_string(wParam));
+            SetPageVisibility(wParam);
+            return 0;
         case kWmGameWndReload:
             Reload();
             return 0;
@@ -96,6 +102,13 @@ std::int32_t CGameWndDlg::OnMessage(std::uint32_t message, std::int32_t wParam) 
             return 0;
         default:
             return 0;
+    }
+}
+
+void CGameWndDlg::SetPageVisibility(std::int32_t visibility) {
+    const std::optional<PageVisibility> page = PageVisibilityFor(visibility);
+    if (page && m_pHtmlView) {
+        m_pHtmlView->SetVisibility(*page);
     }
 }
 

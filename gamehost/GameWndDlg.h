@@ -14,9 +14,9 @@ class WindowWatch;
 }  // namespace platform
 
 // The game host's window: it lives in the launcher's window (another process), shows the game
-// page, obeys the launcher's fit, reload, leave-full-screen and close messages, tells it when the
-// page enters or leaves its own full screen, and ends the process when the launcher's window is
-// gone.
+// page, obeys the launcher's fit, reload, visibility, leave-full-screen and close messages, tells
+// it when the page enters or leaves its own full screen, and ends the process when the
+// launcher's window is gone.
 class CGameWndDlg {
 public:
     // frameWnd is the launcher's window that holds this one.
@@ -34,6 +34,8 @@ private:
     std::int32_t OnMessage(std::uint32_t message, std::int32_t wParam);
     void OnClose();
     void Reload();
+    // The launcher window's visibility (a GameWndVisibility) reaches the page.
+    void SetPageVisibility(std::int32_t visibility);
     // Clears the game page engine's caches and tells the launcher when it is done.
     void ClearCache();
 

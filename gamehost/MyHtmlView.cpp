@@ -57,3 +57,10 @@ void CMyHtmlView::LeaveFullScreen() {
 void CMyHtmlView::Focus() {
     m_view->Focus();
 }
+
+void CMyHtmlView::SetVisibility(const PageVisibility& visibility) {
+    m_view->SetPageVisible(visibility.visible);
+    m_view->SetMuted(visibility.muted);
+    platform::DebugOutput(std::string("game page ") + (visibility.visible ? "shown" : "hidden") +
+                          ", muted: " + (m_view->IsMuted() ? "1" : "0"));
+}

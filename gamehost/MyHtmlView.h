@@ -6,6 +6,8 @@
 
 #include <gtk/gtk.h>
 
+#include "gamehost/PageVisibility.h"
+
 namespace platform {
 class WebView;
 }
@@ -27,6 +29,9 @@ public:
     bool Navigate(const std::string& url);
     // Gives the page the keyboard.
     void Focus();
+    // Shows or hides the page to its engine and silences it or lets it be heard; the debug
+    // output tells what the engine has made of it.
+    void SetVisibility(const PageVisibility& visibility);
     // Called for F5 pressed in the page; the key is kept from the page.
     void SetRefreshHandler(std::function<void()> handler) { m_onRefresh = std::move(handler); }
     // Called when the page enters (true) or leaves (false) its own full screen, in which its

@@ -84,6 +84,7 @@ void GameHostLink::OnEnded() {
 
 void GameHostLink::ForgetWindow() {
     m_hGameWnd = {};
+    m_toldVisibility.reset();
     if (m_handlers.attachedChanged) {
         m_handlers.attachedChanged(false);
     }
@@ -122,6 +123,21 @@ void GameHostLink::LeavePageFullScreen() {
     }
 }
 
+void GameHostLink::SetVisibility(GameWndVisibility visibility) {
+    m_visibility = visibility;
+    if (m_toldVisibility != visibility) {
+        PostVisibility();
+    }
+}
+
+void GameHostLink::PostVisibility() {
+    if (m_hGameWnd &&
+        platform::PostWindowMessage(
+            m_hGameWnd, {kWmGameWndVisibility, static_cast<std::int32_t>(m_visibility), 0})) {
+        m_toldVisibility = m_visibility;
+    }
+}
+
 std::int32_t GameHostLink::OnMessage(std::uint32_t message, std::int32_t wParam) {
     if (message == kWmGameWndPageFullScreen) {
         if (m_handlers.pageFullScreen) {
@@ -137,13 +153,16 @@ std::int32_t GameHostLink::OnMessage(std::uint32_t message, std::int32_t wParam)
     }
     if (message == kWmGameWndAttach) {
         m_hGameWnd = platform::XWindowId(static_cast<std::uint32_t>(wParam));
+        m_toldVisibility.reset();
         if (m_handlers.attachedChanged) {
             m_handlers.attachedChanged(true);
         }
         platform::DebugOutput("game host attached: " + m_hGameWnd.ToString());
-        // Placed once this answer has reached the host, which waits for it.
+        // Placed, and told whether the window shows (a host started again while it is hidden
+        // draws nothing), once this answer has reached the host, which waits for it.
         m_fitAfterAttach = platform::SourceId::Timeout(0, [this] {
             Fit(m_handlers.fillsWholeWindow && m_handlers.fillsWholeWindow());
+            PostVisibility();
             return false;
         });
     }

@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "gamehost/GameHostMessages.h"
 #include "launcher/HostRestarts.h"
 #include "platform/MainLoop.h"
 #include "platform/XWindowId.h"
@@ -19,7 +21,8 @@ class WindowMessageReceiver;
 // The game host: a second process of the program that shows the game page and puts its window
 // into this link's socket. The link starts it, watches it, starts it again when it ends on its
 // own (a few times a minute at most), and carries the launcher's messages to it: fit, reload,
-// clear the caches, leave the page's full screen, close; and the page's full screen back.
+// clear the caches, the window's visibility, leave the page's full screen, close; and the page's
+// full screen back.
 class GameHostLink {
 public:
     // What the link tells its owner.
@@ -63,6 +66,9 @@ public:
     bool ClearCaches();
     // Takes the game page out of its own full screen; its leave comes back as pageFullScreen.
     void LeavePageFullScreen();
+    // The launcher window's visibility now. The host is told when it differs from what it was
+    // last told, and a host that attaches is told at once.
+    void SetVisibility(GameWndVisibility visibility);
 
 private:
     void Launch();
@@ -71,6 +77,7 @@ private:
     // The host's window is gone: nothing more is sent to it.
     void ForgetWindow();
     std::int32_t OnMessage(std::uint32_t message, std::int32_t wParam);
+    void PostVisibility();
 
     std::string m_program;
     std::string m_gameUrl;
@@ -78,6 +85,8 @@ private:
     std::unique_ptr<platform::EmbedSocket> m_socket;
     std::unique_ptr<platform::WindowMessageReceiver> m_messages;
     platform::XWindowId m_hGameWnd;  // the host's window, once it has announced itself
+    GameWndVisibility m_visibility = GameWndVisibility::Shown;
+    std::optional<GameWndVisibility> m_toldVisibility;  // what the attached host was told
     int m_hostPid = 0;
     bool m_closing = false;  // the host was told to close; its end is no accident
     HostRestarts m_restarts;

@@ -211,6 +211,13 @@ void CPortico_PxDlg::Apply(const WindowActions& actions) {
             ApplyToWindow(action);
         }
     }
+    ReportVisibility();
+}
+
+void CPortico_PxDlg::ReportVisibility() {
+    if (m_host) {
+        m_host->SetVisibility(m_state.GameVisibility(m_iconified));
+    }
 }
 
 void CPortico_PxDlg::ApplyToWindow(WindowAction action) {
@@ -296,7 +303,9 @@ void CPortico_PxDlg::OnCloseRequest() {
 void CPortico_PxDlg::OnWindowState(const GdkEventWindowState& event) {
     m_platformMaximized = (event.new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
     const bool iconified = (event.new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
-    if (m_iconified && !iconified) {
+    const bool restored = m_iconified && !iconified;
+    m_iconified = iconified;
+    if (restored) {
         Apply(m_state.RestoredFromTaskbar());
     }
     m_iconified = iconified;
@@ -307,6 +316,7 @@ void CPortico_PxDlg::OnWindowState(const GdkEventWindowState& event) {
     if (leftFullScreen && !iconified && m_state.Visible()) {
         Apply(m_state.FullScreenEndedOutside());
     }
+    ReportVisibility();
 }
 
 bool CPortico_PxDlg::OnButtonPress(const GdkEventButton& event) {

@@ -65,6 +65,8 @@ private:
     void RegisterHotkeys();
     void Apply(const WindowActions& actions);
     void ApplyToWindow(WindowAction action);
+    // Tells the game host whether the window shows, after anything that may have changed it.
+    void ReportVisibility();
 
     // Commands.
     void Exit();

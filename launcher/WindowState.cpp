@@ -52,6 +52,7 @@ WindowActions LauncherWindowState::Restore() {
 
 WindowActions LauncherWindowState::MinimizeByButton() {
     m_bMinimizedByButton = true;
+    m_bIconifiedToHide = false;
     return {WindowAction::Iconify};
 }
 
@@ -77,6 +78,7 @@ WindowActions LauncherWindowState::CloseRequest() {
 }
 
 WindowActions LauncherWindowState::RestoredFromTaskbar() {
+    m_bIconifiedToHide = false;
     // A maximised window that comes back from the taskbar is fitted to the work area again
     // once the window manager has settled it (a panel may have changed meanwhile), and the
     // game host is told its place anew. A full-screen window keeps the whole screen.
@@ -229,5 +231,14 @@ WindowActions LauncherWindowState::HideWindow() {
     if (m_bTrayShown) {
         return SetVisible(false);
     }
-    return MinimizeByButton();
+    WindowActions actions = MinimizeByButton();
+    m_bIconifiedToHide = true;
+    return actions;
+}
+
+GameWndVisibility LauncherWindowState::GameVisibility(bool iconified) const {
+    if (!m_bVisible || (iconified && m_bIconifiedToHide)) {
+        return GameWndVisibility::HiddenByBoss;
+    }
+    return iconified ? GameWndVisibility::Minimized : GameWndVisibility::Shown;
 }

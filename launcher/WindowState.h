@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "gamehost/GameHostMessages.h"
+
 // The launcher window's caption buttons, by control id.
 enum class CaptionButton {
     Close = 1001,
@@ -126,6 +128,10 @@ public:
     bool Visible() const { return m_bVisible; }
     bool HostAttached() const { return m_bHostAttached; }
     bool PageFullScreen() const { return m_bPageFullScreen; }
+    // What the game host is told of the window, given whether the window manager has it
+    // minimised now (its own state: a minimise may come from outside, and a command's comes
+    // late). A minimise that stands in for hiding counts as hidden by the boss.
+    GameWndVisibility GameVisibility(bool iconified) const;
 
 private:
     WindowActions EnterFullScreen();
@@ -146,4 +152,6 @@ private:
     bool m_bPageFullScreen = false;
     // The launcher's full screen was entered for the page's, so it ends with the page's.
     bool m_bFullScreenForPage = false;
+    // The last minimise asked for was a hiding without a tray; until the window comes back.
+    bool m_bIconifiedToHide = false;
 };

@@ -113,7 +113,8 @@ struct WebView::Page {
     KeyFilter keyPressFilter;
     std::function<void(bool enter)> fullScreen;
     bool contextMenuBlocked = false;
-    int reloadsAfterCrash = 0;  // since the last load that finished
+    bool focusWhenShown = false;  // the page had the keyboard when it was hidden
+    int reloadsAfterCrash = 0;    // since the last load that finished
     std::vector<SignalConnection> signals;
 
     // Each handler is copied before the call: the call may destroy this page.
@@ -363,6 +364,32 @@ void WebView::LeaveFullScreen() {
 
 void WebView::Focus() {
     gtk_widget_grab_focus(GTK_WIDGET(m_page->view.get()));
+}
+
+void WebView::SetPageVisible(bool visible) {
+    GtkWidget* widget = GTK_WIDGET(m_page->view.get());
+    if (gtk_widget_get_visible(widget) == (visible ? TRUE : FALSE)) {
+        return;
+    }
+    // Hiding the widget unmaps it, which the engine reads as the page going out of sight;
+    // GTK takes the focus from a hidden widget, so it is given back.
+    if (visible) {
+        gtk_widget_show(widget);
+        if (m_page->focusWhenShown) {
+            gtk_widget_grab_focus(widget);
+        }
+    } else {
+        m_page->focusWhenShown = gtk_widget_is_focus(widget) == TRUE;
+        gtk_widget_hide(widget);
+    }
+}
+
+void WebView::SetMuted(bool muted) {
+    webkit_web_view_set_is_muted(m_page->view.get(), muted ? TRUE : FALSE);
+}
+
+bool WebView::IsMuted() const {
+    return webkit_web_view_get_is_muted(m_page->view.get()) == TRUE;
 }
 
 }  // namespace platform

@@ -696,6 +696,15 @@ TEST(LauncherTest, AKeyHeldElsewhereDoesNothingAndTheBossKeyBringsAMinimisedWind
     ASSERT_TRUE(WaitUntil([&] { return !session.IsViewable(playing.window); }));
 }
 
+// Waits for the game host's debug line that it was told the window's visibility (0 shown,
+// 1 minimised, 2 hidden by the boss), after mark.
+bool HostToldVisibility(Program& program, int visibility, gui_rig::OutputMark mark) {
+    return program
+        .WaitForLine(std::regex("game host visibility: " + std::to_string(visibility) + "$"), 30s,
+                     gui_rig::Stream::Both, mark)
+        .has_value();
+}
+
 TEST(LauncherTest, WithoutATrayTheBossButtonMinimisesAndTheTaskbarBringsTheWindowBack) {
     GuiSession session({.tray = false});
     const std::string site = login_steps::StartSite(session);
@@ -703,13 +712,20 @@ TEST(LauncherTest, WithoutATrayTheBossButtonMinimisesAndTheTaskbarBringsTheWindo
     ASSERT_NE(playing.window, 0u);
     EXPECT_EQ(TrayIcons(session), 0);
 
-    // Hidden, nothing could bring it back: minimised, the window manager still lists it.
+    // Hidden, nothing could bring it back: minimised, the window manager still lists it. The
+    // game host hears of a hiding all the same (the page goes silent).
+    auto mark = playing.program->Mark();
     ClickCaptionButton(session, playing.window, 294, art::kBossKey);
     ASSERT_TRUE(WaitUntil([&] { return session.WmState(playing.window) == 3; }))
         << "iconic, not withdrawn";
+    EXPECT_TRUE(HostToldVisibility(*playing.program, 2, mark)) << playing.program->Stderr();
+    EXPECT_FALSE(playing.program->FindLine(std::regex("game host visibility: 1"),
+                                           gui_rig::Stream::Both, mark));
     // Back as a taskbar brings it: de-iconified through the window manager.
+    mark = playing.program->Mark();
     ASSERT_TRUE(session.ActivateWindow(playing.window));
     ASSERT_TRUE(WaitUntil([&] { return session.WmState(playing.window) == 1; }));
+    EXPECT_TRUE(HostToldVisibility(*playing.program, 0, mark)) << playing.program->Stderr();
     EXPECT_TRUE(session.IsViewable(playing.window));
     EXPECT_TRUE(WaitUntil([&] { return session.Geometry(playing.window) == WorkArea(session); }));
 
@@ -725,6 +741,57 @@ TEST(LauncherTest, WithoutATrayTheBossButtonMinimisesAndTheTaskbarBringsTheWindo
     EXPECT_TRUE(WaitUntil([&] { return session.WmState(playing.window) == 1; }));
     EXPECT_TRUE(session.WaitForActiveWindow(playing.window));
     EXPECT_TRUE(session.IsViewable(playing.window));
+}
+
+TEST(LauncherTest, TheGameHostIsToldWhetherTheWindowShowsAndARestartedHostToo) {
+    GuiSession session({.tray = true});
+    const std::string site = login_steps::StartSite(session);
+    Playing playing = SignInAndPlay(session, site);
+    ASSERT_NE(playing.window, 0u);
+    Program& program = *playing.program;
+    // A host that attaches is told at once.
+    ASSERT_TRUE(HostToldVisibility(program, 0, {})) << program.Stderr();
+
+    const struct {
+        const char* name;
+        std::function<void()> away;
+        int visibility;
+        std::function<void()> back;
+    } ways[] = {
+        {"boss key", [&] { session.Key("F10"); }, 2, [&] { session.Key("F10"); }},
+        {"boss button", [&] { ClickCaptionButton(session, playing.window, 294, art::kBossKey); }, 2,
+         [&] { session.Key("F10"); }},
+        {"minimise button",
+         [&] { ClickCaptionButton(session, playing.window, 86, art::kWindowMinimize); }, 1,
+         [&] { ASSERT_TRUE(session.ActivateWindow(playing.window)); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        auto mark = program.Mark();
+        way.away();
+        ASSERT_TRUE(HostToldVisibility(program, way.visibility, mark)) << program.Stderr();
+        mark = program.Mark();
+        way.back();
+        ASSERT_TRUE(HostToldVisibility(program, 0, mark)) << program.Stderr();
+        ASSERT_TRUE(WaitUntil([&] { return session.IsViewable(playing.window); }));
+    }
+
+    // A host that dies while the window is hidden comes back hidden. (After the minimise
+    // button the boss key would bring the window forward first: the button hides.)
+    auto mark = program.Mark();
+    ClickCaptionButton(session, playing.window, 294, art::kBossKey);
+    ASSERT_TRUE(HostToldVisibility(program, 2, mark)) << program.Stderr();
+    mark = program.Mark();
+    ASSERT_EQ(::kill(playing.host, SIGKILL), 0);
+    ASSERT_TRUE(
+        program.WaitForLine(std::regex("game host attached"), 60s, gui_rig::Stream::Both, mark))
+        << program.Stderr();
+    EXPECT_TRUE(HostToldVisibility(program, 2, mark)) << program.Stderr();
+    EXPECT_FALSE(
+        program.FindLine(std::regex("game host visibility: 0"), gui_rig::Stream::Both, mark));
+    mark = program.Mark();
+    session.Key("F10");
+    EXPECT_TRUE(HostToldVisibility(program, 0, mark)) << program.Stderr();
 }
 
 // The login splashes of the program on the screen.
@@ -871,6 +938,88 @@ std::vector<std::string> BeaconValues(const std::string& site, const std::string
         values.push_back((*it)[2]);
     }
     return values;
+}
+
+// The game page's frame rates (its "game-fps" beacons, sent from a timer every two seconds)
+// since its latest visibility change, which made it state ("hidden" or "visible"); empty while
+// the latest one is another or none came.
+std::vector<double> FrameRatesSince(const std::string& site, const std::string& state) {
+    const std::string log = SiteGet(site, "/__control/beacons");
+    const std::regex record("\"event\": \"game-(fps|visibility)\", \"value\": \"([^\"]*)\"");
+    std::vector<double> rates;
+    std::string latest;
+    for (auto it = std::sregex_iterator(log.begin(), log.end(), record);
+         it != std::sregex_iterator(); ++it) {
+        if ((*it)[1] == "visibility") {
+            latest = (*it)[2];
+            rates.clear();
+        } else {
+            rates.push_back(std::stod((*it)[2]));
+        }
+    }
+    return latest == state ? rates : std::vector<double>{};
+}
+
+TEST(LauncherTest, AGameOutOfSightDrawsNoFramesWhileItsTimersGoOnAndOnlyTheBossSilencesIt) {
+    GuiSession session({.tray = true});
+    const std::string site = login_steps::StartSite(session, "plain", {"--beacons"});
+    Playing playing = SignInAndPlay(session, site);
+    ASSERT_NE(playing.window, 0u);
+    Program& program = *playing.program;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const auto rates = BeaconValues(site, "game-fps");
+            return !rates.empty() && std::stod(rates.back()) > 5;
+        },
+        30s))
+        << "the game animates";
+
+    const struct {
+        const char* name;
+        std::function<void()> away;
+        bool muted;
+        std::function<void()> back;
+        const char* key;  // typed into the page once it is back
+    } ways[] = {
+        {"boss key", [&] { session.Key("F10"); }, true, [&] { session.Key("F10"); }, "b"},
+        {"minimise button",
+         [&] { ClickCaptionButton(session, playing.window, 86, art::kWindowMinimize); }, false,
+         [&] { ASSERT_TRUE(session.ActivateWindow(playing.window)); }, "m"},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        auto mark = program.Mark();
+        way.away();
+        EXPECT_TRUE(program.WaitForLine(
+            std::regex(std::string("game page hidden, muted: ") + (way.muted ? "1" : "0")), 30s,
+            gui_rig::Stream::Both, mark))
+            << program.Stderr();
+        // The timer goes on reporting; from its second report on, the interval lies wholly
+        // after the change, and no frame was drawn in it.
+        std::vector<double> rates;
+        ASSERT_TRUE(
+            WaitUntil([&] { return (rates = FrameRatesSince(site, "hidden")).size() >= 3; }, 30s))
+            << SiteGet(site, "/__control/beacons");
+        EXPECT_EQ(rates[1], 0.0);
+        EXPECT_EQ(rates[2], 0.0);
+
+        mark = program.Mark();
+        way.back();
+        EXPECT_TRUE(program.WaitForLine(std::regex("game page shown, muted: 0"), 30s,
+                                        gui_rig::Stream::Both, mark))
+            << program.Stderr();
+        ASSERT_TRUE(
+            WaitUntil([&] { return (rates = FrameRatesSince(site, "visible")).size() >= 2; }, 30s))
+            << SiteGet(site, "/__control/beacons");
+        EXPECT_GT(rates[1], 5.0) << "drawing again";
+        // The page has the keyboard again, as before.
+        ASSERT_TRUE(session.ActivateWindow(playing.window));
+        session.Key(way.key);
+        EXPECT_TRUE(WaitUntil([&] {
+            return SiteGet(site, "/__control/beacons")
+                       .find(std::string("page-keydown-") + way.key) != std::string::npos;
+        })) << SiteGet(site, "/__control/beacons");
+    }
 }
 
 int AssetRequests(const std::string& site) {

@@ -729,6 +729,62 @@ TEST(WindowStateTest, AHostThatGoesTakesThePagesFullScreenWithIt) {
     EXPECT_EQ(window.Fire(Event::FullScreenHotkey), kLeaveFullNoHost);
 }
 
+TEST(WindowStateTest, TheGameHostIsToldHiddenForTheBossAndMinimisedForAMinimise) {
+    using V = GameWndVisibility;
+    const struct {
+        const char* name;
+        bool tray;
+        std::vector<Event> events;
+        bool iconified;  // the window manager's state after the events
+        V expected;
+    } cases[] = {
+        {"shown", true, {}, false, V::Shown},
+        {"minimise button", true, {Event::MinimizeButton}, true, V::Minimized},
+        {"minimised from outside", true, {}, true, V::Minimized},
+        {"boss button", true, {Event::BossButton}, false, V::HiddenByBoss},
+        {"boss hotkey", true, {Event::BossHotkey}, false, V::HiddenByBoss},
+        {"tray menu", true, {Event::ToggleVisibility}, false, V::HiddenByBoss},
+        {"boss hotkey twice", true, {Event::BossHotkey, Event::BossHotkey}, false, V::Shown},
+        {"tray click after the boss button",
+         true,
+         {Event::BossButton, Event::TrayLeftClick},
+         false,
+         V::Shown},
+        {"boss button while minimised",
+         true,
+         {Event::MinimizeButton, Event::BossButton},
+         true,
+         V::HiddenByBoss},
+        {"no tray: boss button, minimised", false, {Event::BossButton}, true, V::HiddenByBoss},
+        {"no tray: boss button, not minimised yet", false, {Event::BossButton}, false, V::Shown},
+        {"no tray: tray menu, minimised", false, {Event::ToggleVisibility}, true, V::HiddenByBoss},
+        {"no tray: boss button, back from the taskbar, minimised from outside",
+         false,
+         {Event::BossButton, Event::RestoredFromTaskbar},
+         true,
+         V::Minimized},
+        {"no tray: boss button, then the minimise button",
+         false,
+         {Event::BossButton, Event::MinimizeButton},
+         true,
+         V::Minimized},
+        {"no tray: the boss hotkey brings the window back",
+         false,
+         {Event::BossButton, Event::BossHotkey},
+         false,
+         V::Shown},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestWindow window(true);
+        window.state.SetTrayShown(c.tray);
+        for (const Event event : c.events) {
+            window.Fire(event);
+        }
+        EXPECT_EQ(window.state.GameVisibility(c.iconified), c.expected);
+    }
+}
+
 TEST(WindowStateTest, VisibleButtonsByState) {
     const std::vector<CaptionButton> allButRestore = {
         CaptionButton::Close,   CaptionButton::Minimize,  CaptionButton::FullScreen,

@@ -62,7 +62,9 @@ GET or POST /beacon?event=NAME[&value=V]
     204; records the event with its time and value (GET /__control/beacons). With
     --beacons the login and game pages send "login-page-load" and "game-page-load" on
     their load event, and the game page sends "game-fps" every two seconds with the frames
-    per second it drew since the last one as the value.
+    per second it drew since the last one as the value (from a timer: it goes on while the
+    page is hidden, with 0.0 when the page draws nothing), and "game-visibility" with
+    document.visibilityState ("hidden" or "visible") whenever that changes.
 /game/asset.js
     A small script the game page fetches with --stores; the one answer of the site that
     clients may cache (Cache-Control: max-age=86400), so a second request for it shows an
@@ -921,6 +923,15 @@ FPS_BEACON_SCRIPT = """<script>
 </script>"""
 
 
+# What the game page's document.visibilityState becomes, whenever it changes.
+VISIBILITY_BEACON_SCRIPT = """<script>
+document.addEventListener('visibilitychange', function () {
+  fetch('/beacon?event=game-visibility&value=' + document.visibilityState, {cache: 'no-store'})
+    .catch(function () {});
+});
+</script>"""
+
+
 def login_page(beacons=False):
     options = "".join(
         f'<option value="{html.escape(name)}"{" selected" if i == 0 else ""}>'
@@ -1160,7 +1171,8 @@ def game_page(server, account, beacons=False, stores=False):
 <canvas id="game" width="800" height="500">您的浏览器不支持画布</canvas>
 <script>{GAME_SCRIPT}</script>
 <script>{MOUSE_REPORT_SCRIPT}</script>
-{beacon_script("game-page-load") + FPS_BEACON_SCRIPT if beacons else ""}
+{beacon_script("game-page-load") + FPS_BEACON_SCRIPT + VISIBILITY_BEACON_SCRIPT
+ if beacons else ""}
 {STORES_SCRIPT if stores else ""}
 </body>
 </html>
