@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -28,6 +29,11 @@ struct CookieKind {
     // The game page's host, when the site sends the game to another host of the domain.
     const char* gameHost;
 };
+
+// The kind alone in the test's name and messages.
+void PrintTo(const CookieKind& kind, std::ostream* out) {
+    *out << kind.kind;
+}
 
 std::string PrintKind(const testing::TestParamInfo<CookieKind>& info) {
     return info.param.kind;
