@@ -88,8 +88,9 @@ std::optional<std::optional<std::int64_t>> ReadExpiry(std::string_view text) {
     }
     std::int64_t seconds = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+    // One spelling for each number, as the writer has it.
     if (error != std::errc() || end != text.data() + text.size() || text[0] == '-' ||
-        text[0] == '+') {
+        text[0] == '+' || (text.size() > 1 && text[0] == '0')) {
         return std::nullopt;
     }
     return std::optional<std::int64_t>{seconds};

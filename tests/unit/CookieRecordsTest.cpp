@@ -170,6 +170,7 @@ TEST(CookieRecordsTest, ForeignOrBrokenStreamsGiveNoCookie) {
         header + "c1:a1:b12:example.test1:/1:12:-51:01:03:lax\n",   // expiry "-5"
         header + "c1:a1:b12:example.test1:/1:12:+51:01:03:lax\n",   // expiry "+5"
         header + "c1:a1:b12:example.test1:/1:13:1e51:01:03:lax\n",  // expiry "1e5"
+        header + "c1:a1:b12:example.test1:/1:12:051:01:03:lax\n",   // expiry "05"
         header + "c1:a1:b12:example.test1:/1:120:999999999999999999991:01:03:lax\n",
         header + "c1:a1:b12:example.test1:/1:10:1:01:03:LAX\n",     // same-site case
         header + "c1:a1:b12:example.test1:/1:10:1:01:04:laxx\n",
