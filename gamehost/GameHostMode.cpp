@@ -24,8 +24,9 @@ std::vector<platform::WebCookie> TakeSignInCookies() {
     platform::DebugOutput("sign-in cookies from the launcher: " +
                           std::to_string(parsed.cookies.size()));
     if (!parsed.complete) {
-        platform::DebugOutput("the launcher's cookie records were broken or cut short; the "
-                              "rest was left out");
+        platform::DebugOutput(
+            "the launcher's cookie records were broken or cut short; the "
+            "rest was left out");
     }
     return std::move(parsed.cookies);
 }
@@ -37,7 +38,7 @@ int RunGameHost(const AppPaths& paths, const GameHostArgs& args) {
     // The login's web data: the stored sign-in cookie reaches the game page.
     platform::ConfigureWebData(paths.webDataFolder, paths.webCacheFolder);
     // The command line carries the launcher's window id as a signed 32-bit number.
-    CGameWndDlg window(platform::XWindowId(static_cast<std::uint32_t>(args.frameWnd)),
-                       args.gameUrl, std::move(signIn));
+    CGameWndDlg window(platform::XWindowId(static_cast<std::uint32_t>(args.frameWnd)), args.gameUrl,
+                       std::move(signIn));
     return window.DoModal();
 }

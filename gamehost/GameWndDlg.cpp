@@ -75,13 +75,14 @@ void CGameWndDlg::LoadGamePage() {
         return;
     }
     // The page's very first request must carry the sign-in.
-    m_signInAdd = platform::AddCookies(std::exchange(m_signInCookies, {}), [this](std::size_t added) {
-        platform::DebugOutput("sign-in cookies set: " + std::to_string(added));
-        m_signInAdd.reset();
-        if (m_pHtmlView) {
-            m_pHtmlView->Navigate(m_strGameUrl);
-        }
-    });
+    m_signInAdd =
+        platform::AddCookies(std::exchange(m_signInCookies, {}), [this](std::size_t added) {
+            platform::DebugOutput("sign-in cookies set: " + std::to_string(added));
+            m_signInAdd.reset();
+            if (m_pHtmlView) {
+                m_pHtmlView->Navigate(m_strGameUrl);
+            }
+        });
 }
 
 std::int32_t CGameWndDlg::OnMessage(std::uint32_t message, std::int32_t wParam) {

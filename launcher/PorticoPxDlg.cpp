@@ -88,8 +88,8 @@ bool CPortico_PxDlg::OnInitDialog() {
 void CPortico_PxDlg::StartHostWithSignIn() {
     // A session cookie of the login lives only in this process's engine: the host's engine
     // shares only the stored ones.
-    m_signInRead = platform::ReadAllCookies(
-        [this](std::optional<std::vector<platform::WebCookie>> jar) {
+    m_signInRead =
+        platform::ReadAllCookies([this](std::optional<std::vector<platform::WebCookie>> jar) {
             // The game page runs in the host's engine; this process keeps none while the game
             // runs.
             platform::ReleaseWebEngine();

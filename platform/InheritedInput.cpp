@@ -90,7 +90,8 @@ std::optional<std::string> ReadToEnd(int fd, std::size_t limit, std::chrono::mil
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         pollfd ready{.fd = fd, .events = POLLIN, .revents = 0};
-        const int polled = ::poll(&ready, 1, static_cast<int>(std::max<long long>(0, left.count())));
+        const int polled =
+            ::poll(&ready, 1, static_cast<int>(std::max<long long>(0, left.count())));
         if (polled < 0 && errno == EINTR) {
             continue;
         }

@@ -90,11 +90,10 @@ SoupCookiePtr ToEngine(const WebCookie& plain) {
     }
     soup_cookie_set_secure(cookie.get(), plain.secure);
     soup_cookie_set_http_only(cookie.get(), plain.httpOnly);
-    soup_cookie_set_same_site_policy(cookie.get(), plain.sameSite == SameSitePolicy::None
-                                                       ? SOUP_SAME_SITE_POLICY_NONE
-                                                   : plain.sameSite == SameSitePolicy::Strict
-                                                       ? SOUP_SAME_SITE_POLICY_STRICT
-                                                       : SOUP_SAME_SITE_POLICY_LAX);
+    soup_cookie_set_same_site_policy(
+        cookie.get(), plain.sameSite == SameSitePolicy::None     ? SOUP_SAME_SITE_POLICY_NONE
+                      : plain.sameSite == SameSitePolicy::Strict ? SOUP_SAME_SITE_POLICY_STRICT
+                                                                 : SOUP_SAME_SITE_POLICY_LAX);
     return cookie;
 }
 
@@ -117,18 +116,16 @@ void OnAllCookies(GObject* source, GAsyncResult* result, gpointer data) {
         return;
     }
     GuardCallback([&] {
-        (*answer)->read(error == nullptr
-                            ? std::optional<std::vector<WebCookie>>(std::move(cookies))
-                            : std::nullopt);
+        (*answer)->read(error == nullptr ? std::optional<std::vector<WebCookie>>(std::move(cookies))
+                                         : std::nullopt);
     });
 }
 
 void OnCookieAdded(GObject* source, GAsyncResult* result, gpointer data) {
     const std::unique_ptr<Answer> answer(static_cast<Answer*>(data));
     GError* error = nullptr;
-    const bool taken =
-        webkit_cookie_manager_add_cookie_finish(WEBKIT_COOKIE_MANAGER(source), result, &error) ==
-        TRUE;
+    const bool taken = webkit_cookie_manager_add_cookie_finish(WEBKIT_COOKIE_MANAGER(source),
+                                                               result, &error) == TRUE;
     const GErrorPtr owned(error);
     CookieRequest::Shared& shared = **answer;
     shared.taken += taken ? 1 : 0;

@@ -87,11 +87,11 @@ TEST_P(SignInCookieTest, TheGameHostsRequestForTheGamePageCarriesTheCookie) {
     const std::string token = game[1].str();
     const std::string headers = game[3].str();
     EXPECT_EQ(game[2].str(), "200") << headers;
-    EXPECT_TRUE(std::regex_search(headers, std::regex("\"Cookie\": \"([^\"]*; )?qvsession=" +
-                                                      token + "(;|\")")))
+    EXPECT_TRUE(std::regex_search(
+        headers, std::regex("\"Cookie\": \"([^\"]*; )?qvsession=" + token + "(;|\")")))
         << headers;
-    EXPECT_TRUE(std::regex_search(headers, std::regex(std::string("\"Host\": \"") +
-                                                      kind.gameHost + ":[0-9]+\"")))
+    EXPECT_TRUE(std::regex_search(
+        headers, std::regex(std::string("\"Host\": \"") + kind.gameHost + ":[0-9]+\"")))
         << headers;
     // Exactly one request for the game page, and it was the one above.
     const std::regex anyGameRequest("\"path\": \"/game/play_gamecode\\.php\"");

@@ -60,9 +60,9 @@ TEST(SpawnProcessTest, HandsInputOverAPipeThatEndsAndNothingElse) {
         EXPECT_EQ(HandOver(out, input), "taken00\n" + input);
     }
     // What a pipe cannot take at once is refused before anything starts.
-    EXPECT_FALSE(platform::SpawnProcessWithInput(
-        INHERITED_INPUT_PROBE, out, "ORVENNA_TEST_HANDED_FD",
-        std::string(platform::kMaxInheritedInput + 1, 'x')));
+    EXPECT_FALSE(
+        platform::SpawnProcessWithInput(INHERITED_INPUT_PROBE, out, "ORVENNA_TEST_HANDED_FD",
+                                        std::string(platform::kMaxInheritedInput + 1, 'x')));
     EXPECT_FALSE(platform::SpawnProcessWithInput(dir / "no-such-program", out,
                                                  "ORVENNA_TEST_HANDED_FD", "x"));
 }

@@ -105,7 +105,8 @@ TEST(CookieRecordsTest, OnlyCookiesAnEngineMayBeGivenAreWellFormed) {
     for (const Case& c : cases) {
         EXPECT_EQ(platform::IsWellFormedCookie(c.cookie), c.wellFormed) << c.what;
         // The writer leaves out what may not be set.
-        EXPECT_EQ(ParseCookies(SerializeCookies(std::vector{c.cookie})).cookies.size(), c.wellFormed ? 1 : 0)
+        EXPECT_EQ(ParseCookies(SerializeCookies(std::vector{c.cookie})).cookies.size(),
+                  c.wellFormed ? 1 : 0)
             << c.what;
     }
 }
@@ -172,17 +173,17 @@ TEST(CookieRecordsTest, ForeignOrBrokenStreamsGiveNoCookie) {
         header + "c1:a1:b12:example.test1:/1:13:1e51:01:03:lax\n",  // expiry "1e5"
         header + "c1:a1:b12:example.test1:/1:12:051:01:03:lax\n",   // expiry "05"
         header + "c1:a1:b12:example.test1:/1:120:999999999999999999991:01:03:lax\n",
-        header + "c1:a1:b12:example.test1:/1:10:1:01:03:LAX\n",     // same-site case
+        header + "c1:a1:b12:example.test1:/1:10:1:01:03:LAX\n",  // same-site case
         header + "c1:a1:b12:example.test1:/1:10:1:01:04:laxx\n",
-        header + "c01:a1:b12:example.test1:/1:10:1:01:03:lax\n",    // leading zero
-        header + "c:a1:b12:example.test1:/1:10:1:01:03:lax\n",      // no length
+        header + "c01:a1:b12:example.test1:/1:10:1:01:03:lax\n",  // leading zero
+        header + "c:a1:b12:example.test1:/1:10:1:01:03:lax\n",    // no length
         header + "c-1:a1:b12:example.test1:/1:10:1:01:03:lax\n",
         header + "c99999:a1:b12:example.test1:/1:10:1:01:03:lax\n",  // longer than the rest
-        header + "c999999999999999999999:a\n",                      // a length that overflows
-        header + "c1:a1:b12:example.test1:/1:10:1:01:0\n",          // eight fields
-        header + "c1:a1:b12:example.test1:/1:10:1:01:03:lax0:\n",   // ten fields
-        header + "c1:a1:b13:.example.test1:/1:00:1:01:03:lax\n",    // dot and host-only 0
-        header + "c1:a1:b12:example.test1:x1:10:1:01:03:lax\n",     // path "x"
+        header + "c999999999999999999999:a\n",                       // a length that overflows
+        header + "c1:a1:b12:example.test1:/1:10:1:01:0\n",           // eight fields
+        header + "c1:a1:b12:example.test1:/1:10:1:01:03:lax0:\n",    // ten fields
+        header + "c1:a1:b13:.example.test1:/1:00:1:01:03:lax\n",     // dot and host-only 0
+        header + "c1:a1:b12:example.test1:x1:10:1:01:03:lax\n",      // path "x"
         std::string(1 << 20, 'c'),
     };
     for (const std::string& bytes : cases) {

@@ -107,7 +107,14 @@ TEST(InheritedInputTest, AVariableThatNamesNoPipeLeavesEverythingAsItIs) {
     ASSERT_TRUE(plain);
     const std::string texts[] = {
         std::to_string(plain.Get()),  // a file this process opened itself
-        "0", "2", "-3", "", "3x", " 7", "99999999999", "1000000",  // none, or not a number
+        "0",
+        "2",
+        "-3",
+        "",
+        "3x",
+        " 7",
+        "99999999999",
+        "1000000",  // none, or not a number
     };
     for (const std::string& text : texts) {
         ::setenv(kVariable, text.c_str(), 1);
