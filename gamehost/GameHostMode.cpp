@@ -24,9 +24,7 @@ std::vector<platform::WebCookie> TakeSignInCookies() {
     platform::DebugOutput("sign-in cookies from the launcher: " +
                           std::to_string(parsed.cookies.size()));
     if (!parsed.complete) {
-        platform::DebugOutput(
-            "the launcher's cookie records were broken or cut short; the "
-            "rest was left out");
+        platform::DebugOutput("the sign-in cookie records ended broken; the rest was left out");
     }
     return std::move(parsed.cookies);
 }

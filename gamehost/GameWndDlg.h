@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "platform/CookieRecords.h"
-
 #include "platform/GLibHandles.h"
 #include "platform/XWindowId.h"
 
