@@ -2,12 +2,15 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "platform/CookieRecords.h"
 #include "platform/GLibHandles.h"
 #include "platform/XWindowId.h"
 
 class CMyHtmlView;
 namespace platform {
+class CookieRequest;
 class EmbedPlug;
 class WindowMessageReceiver;
 class WindowWatch;
@@ -19,8 +22,10 @@ class WindowWatch;
 // launcher's window is gone.
 class CGameWndDlg {
 public:
-    // frameWnd is the launcher's window that holds this one.
-    CGameWndDlg(platform::XWindowId frameWnd, std::string gameUrl);
+    // frameWnd is the launcher's window that holds this one; signInCookies go into the engine
+    // before the game page is asked for.
+    CGameWndDlg(platform::XWindowId frameWnd, std::string gameUrl,
+                std::vector<platform::WebCookie> signInCookies = {});
     CGameWndDlg(const CGameWndDlg&) = delete;
     CGameWndDlg& operator=(const CGameWndDlg&) = delete;
     ~CGameWndDlg();
@@ -31,6 +36,8 @@ public:
 
 private:
     void OnInitDialog();
+    // Loads the game page once the engine holds the sign-in cookies.
+    void LoadGamePage();
     std::int32_t OnMessage(std::uint32_t message, std::int32_t wParam);
     void OnClose();
     void Reload();
@@ -41,6 +48,8 @@ private:
 
     platform::XWindowId m_hFrameWnd;
     std::string m_strGameUrl;
+    std::vector<platform::WebCookie> m_signInCookies;  // until they are in the engine
+    std::unique_ptr<platform::CookieRequest> m_signInAdd;
     std::unique_ptr<platform::EmbedPlug> m_plug;
     std::unique_ptr<CMyHtmlView> m_pHtmlView;
     std::unique_ptr<platform::WindowMessageReceiver> m_messages;

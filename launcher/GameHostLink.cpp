@@ -4,7 +4,9 @@
 
 #include "app/StartupMode.h"
 #include "gamehost/GameHostMessages.h"
+#include "gamehost/GameHostSignIn.h"
 #include "platform/DebugOutput.h"
+#include "platform/InheritedInput.h"
 #include "platform/Process.h"
 #include "platform/WindowMessageCodec.h"
 #include "platform/desktop/Embedding.h"
@@ -34,6 +36,16 @@ bool GameHostLink::SocketHasFocus() const {
     return gtk_widget_has_focus(m_socket->Widget());
 }
 
+void GameHostLink::SetSignInCookies(const std::vector<platform::WebCookie>& cookies) {
+    m_signInRecords = platform::SerializeCookies(cookies);
+    m_signInCount = cookies.size();
+    if (m_signInRecords.size() > platform::kMaxInheritedInput) {
+        platform::DebugOutput("the sign-in cookies are too large to hand to the game host");
+        m_signInRecords.clear();
+        m_signInCount = 0;
+    }
+}
+
 void GameHostLink::Start() {
     gtk_widget_realize(m_socket->Widget());
     m_messages = std::make_unique<platform::WindowMessageReceiver>(m_socket->Widget());
@@ -51,9 +63,18 @@ void GameHostLink::Launch() {
     const std::string line =
         FormatGameHostLine(m_program, static_cast<std::int32_t>(m_socket->Id().Value()), m_gameUrl);
     m_closing = false;
+    if (m_signInCount > 0) {
+        platform::DebugOutput("sign-in cookies for the game host: " +
+                              std::to_string(m_signInCount));
+    }
     // Started from a worker, so the window goes on at once whatever starting a process costs.
-    m_workers.Start([program = m_program, line] { return platform::SpawnProcess(program, line); },
-                    [this](const auto& pid) { OnStarted(pid ? static_cast<int>(*pid) : 0); });
+    m_workers.Start(
+        [program = m_program, line, cookies = m_signInRecords, count = m_signInCount] {
+            return count > 0 ? platform::SpawnProcessWithInput(program, line,
+                                                               kSignInCookiesVariable, cookies)
+                             : platform::SpawnProcess(program, line);
+        },
+        [this](const auto& pid) { OnStarted(pid ? static_cast<int>(*pid) : 0); });
 }
 
 void GameHostLink::OnStarted(int pid) {

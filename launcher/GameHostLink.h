@@ -7,9 +7,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "gamehost/GameHostMessages.h"
 #include "launcher/HostRestarts.h"
+#include "platform/CookieRecords.h"
 #include "platform/MainLoop.h"
 #include "platform/XWindowId.h"
 
@@ -50,6 +52,10 @@ public:
     // Whether the keyboard focus is in the socket, i.e. keys go to the game page.
     bool SocketHasFocus() const;
 
+    // The login's cookies that the host must hold before it asks for the game page (see
+    // CookiesForGameHost); every host started from now on gets them over an inherited pipe.
+    void SetSignInCookies(const std::vector<platform::WebCookie>& cookies);
+
     // Starts the host; the socket must be in the launcher window, which must be made. The host
     // announces its window when its page is up.
     void Start();
@@ -81,6 +87,8 @@ private:
 
     std::string m_program;
     std::string m_gameUrl;
+    std::string m_signInRecords;  // secret: never logged
+    std::size_t m_signInCount = 0;
     Handlers m_handlers;
     std::unique_ptr<platform::EmbedSocket> m_socket;
     std::unique_ptr<platform::WindowMessageReceiver> m_messages;

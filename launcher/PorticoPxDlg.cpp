@@ -4,6 +4,7 @@
 #include "app/StringTable.h"
 #include "launcher/CacheCleaning.h"
 #include "launcher/CaptionStrip.h"
+#include "launcher/CookiesForGameHost.h"
 #include "launcher/GameHostLink.h"
 #include "launcher/HotkeyText.h"
 #include "launcher/ServerName.h"
@@ -14,6 +15,7 @@
 #include "platform/GLibHandles.h"
 #include "platform/Process.h"
 #include "platform/Resources.h"
+#include "platform/desktop/CookieJar.h"
 #include "platform/desktop/GlobalHotkeys.h"
 #include "platform/desktop/TrayIcon.h"
 #include "platform/desktop/WebView.h"
@@ -62,8 +64,6 @@ bool CPortico_PxDlg::OnInitDialog() {
     if (!RunLogin()) {
         return false;
     }
-    // The game page runs in the host's engine; this process keeps none while the game runs.
-    platform::ReleaseWebEngine();
     platform::DebugOutput("game address: " + platform::AddressForLog(m_strGameUrl));
     CreateParts();
 
@@ -81,8 +81,28 @@ bool CPortico_PxDlg::OnInitDialog() {
     Apply(m_state.Initialize());
     m_cleaning->Create(Window());
     RegisterHotkeys();
-    m_host->Start();
+    StartHostWithSignIn();
     return true;
+}
+
+void CPortico_PxDlg::StartHostWithSignIn() {
+    // A session cookie of the login lives only in this process's engine: the host's engine
+    // shares only the stored ones.
+    m_signInRead =
+        platform::ReadAllCookies([this](std::optional<std::vector<platform::WebCookie>> jar) {
+            // The game page runs in the host's engine; this process keeps none while the game
+            // runs.
+            platform::ReleaseWebEngine();
+            if (m_ending) {
+                return;
+            }
+            if (!jar) {
+                platform::DebugOutput("the login's cookies could not be read");
+            }
+            m_host->SetSignInCookies(jar ? CookiesForGameHost(*jar)
+                                         : std::vector<platform::WebCookie>{});
+            m_host->Start();
+        });
 }
 
 bool CPortico_PxDlg::RunLogin() {
