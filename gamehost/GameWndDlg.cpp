@@ -39,7 +39,7 @@ void CGameWndDlg::OnInitDialog() {
     if (m_hFrameWnd) {
         m_plug = std::make_unique<platform::EmbedPlug>(m_hFrameWnd);
         GtkWidget* window = m_plug->Widget();
-        m_pHtmlView = std::make_unique<CMyHtmlView>();
+        m_pHtmlView = std::make_unique<CMyHtmlView>(m_strGameUrl);
         m_pHtmlView->SetRefreshHandler([this] { Reload(); });
         gtk_container_add(GTK_CONTAINER(window), m_pHtmlView->Widget());
         m_pHtmlView->Navigate(m_strGameUrl);
