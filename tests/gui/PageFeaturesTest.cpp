@@ -95,7 +95,7 @@ TEST(PageFeaturesTest, TheCompatibilityPageFindsWhatGamesUseWorkingInTheHost) {
     // The same site under another name is another origin, for the frame that asks for
     // notifications.
     const std::string other = std::regex_replace(site, std::regex("127\\.0\\.0\\.1"), "localhost");
-    Hosted hosted = StartHostedPage(session, site + "/compat?other=" + other, 1000, 640);
+    Hosted hosted = StartHostedPage(session, site + "/compat?other=" + other, 1000, 700);
 
     const std::string report = WaitForBeacon(site, "compat");
     const auto rows = nlohmann::json::parse(report, nullptr, false);

@@ -161,7 +161,8 @@ COMPAT_SCRIPT = r"""
       var gl = document.createElement('canvas').getContext('webgl');
       if (!gl) return result(false, 'no context');
       var info = gl.getExtension('WEBGL_debug_renderer_info');
-      return result(true, gl.getParameter(info ? info.UNMASKED_RENDERER_WEBGL : gl.RENDERER));
+      return result(true, gl.getParameter(info ? info.UNMASKED_RENDERER_WEBGL : gl.RENDERER) +
+                          ' · ' + gl.getParameter(gl.VERSION));
     },
     'cookies': function () {
       document.cookie = 'qvcompat=7; Path=/; SameSite=Lax';
@@ -212,7 +213,7 @@ COMPAT_SCRIPT = r"""
       .then(function (answer) {
         var row = document.querySelector('tr[data-key="' + key + '"]');
         row.className = answer.ok ? 'ok' : 'no';
-        row.cells[1].textContent = answer.ok ? '✔ 可用' : '✘ 不可用';
+        row.cells[1].textContent = answer.ok ? '✔ 正常' : '✘ 异常';
         row.cells[2].textContent = answer.detail;
         return [key, answer];
       });
@@ -229,11 +230,11 @@ COMPAT_SCRIPT = r"""
 COMPAT_STYLE = """
 html,body{margin:0;padding:0;background:#120d0a;color:#fff3cd;
   font:14px "Noto Sans CJK SC","Noto Sans SC",sans-serif}
-main{padding:14px 24px}
+main{padding:10px 24px}
 h1{margin:0 0 4px;color:#cbae5b;font-size:20px}
 p{margin:0 0 10px;color:#b39c6a}
 table{border-collapse:collapse;min-width:760px}
-th,td{padding:3px 12px;border-bottom:1px solid #3a2e22;text-align:left}
+th,td{padding:1px 12px;border-bottom:1px solid #3a2e22;text-align:left}
 th{color:#cbae5b}
 tr.ok td:nth-child(2){color:#7fd87f}
 tr.no td:nth-child(2){color:#ff7b6b}
