@@ -23,8 +23,8 @@ struct WebData {
     std::string dataFolder;
     std::string cacheFolder;   // the HTTP cache only: cache cleaning empties it
     std::string storesFolder;  // the engine's base cache directory, see ConfigureWebData
-    std::string
-        notifyingOrigin;  // may show notifications from the start, see AllowNotificationsFrom
+    // The site whose notifications are allowed from the start, see AllowNotificationsFrom.
+    std::string notifyingOrigin;
     // Shared by every view; released only by ReleaseWebEngine, else the engine's helper
     // processes end with ours.
     WebKitWebContext* context = nullptr;

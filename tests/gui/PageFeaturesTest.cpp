@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <iterator>
@@ -109,10 +110,9 @@ TEST(PageFeaturesTest, TheCompatibilityPageFindsWhatGamesUseWorkingInTheHost) {
         ASSERT_TRUE(rows.contains(key)) << key << " missing from " << report;
         EXPECT_TRUE(rows[key].value("ok", false)) << key << ": " << rows[key].dump();
     }
-    // The page of the game's own site has notifications allowed, the frame of the other site
-    // not; the request for the position got an answer, and it refused.
+    // The page of the game's own site has notifications allowed (the frame of the other site
+    // not, its row above); the request for the position got an answer, and it refused.
     EXPECT_EQ(rows["notifications"].value("detail", ""), "granted");
-    EXPECT_NE(rows["notifications-elsewhere"].value("detail", ""), "granted");
     EXPECT_EQ(rows["geolocation"].value("detail", ""), "error 1");
     EXPECT_TRUE(hosted.host->FindLine(std::regex("page permission refused: geolocation")))
         << hosted.host->Stderr();
@@ -122,21 +122,23 @@ TEST(PageFeaturesTest, TheCompatibilityPageFindsWhatGamesUseWorkingInTheHost) {
         SiteGet(site, "/__control/requests").find("\"path\": \"/game/socket\", \"status\": 101"),
         std::string::npos);
 
-    // An <audio> format plays where GStreamer has a decoder for it.
+    // An <audio> format plays where GStreamer has a decoder for it (any of those named).
     const struct {
         const char* key;
-        const char* decoder;
-    } formats[] = {{"audio-wav", "wavparse"},
-                   {"audio-ogg-vorbis", "vorbisdec"},
-                   {"audio-opus", "opusdec"},
-                   {"audio-mp3", "avdec_mp3"},
-                   {"audio-aac", "avdec_aac"}};
+        std::vector<std::string> decoders;
+    } formats[] = {{"audio-wav", {"wavparse"}},
+                   {"audio-ogg-vorbis", {"vorbisdec"}},
+                   {"audio-opus", {"opusdec"}},
+                   {"audio-mp3", {"avdec_mp3", "mpg123audiodec"}},
+                   {"audio-aac", {"avdec_aac", "faad", "fdkaacdec"}}};
     for (const auto& format : formats) {
-        const bool decodable =
-            testing_support::RunCommand(std::string("gst-inspect-1.0 --exists ") + format.decoder)
-                .exitCode == 0;
-        EXPECT_EQ(rows[format.key].value("ok", !decodable), decodable)
-            << format.key << ": " << rows[format.key].dump();
+        const bool decodable = std::any_of(
+            format.decoders.begin(), format.decoders.end(), [](const std::string& decoder) {
+                return testing_support::RunCommand("gst-inspect-1.0 --exists " + decoder)
+                           .exitCode == 0;
+            });
+        const auto row = rows.value(format.key, nlohmann::json::object());
+        EXPECT_EQ(row.value("ok", !decodable), decodable) << format.key << ": " << row.dump();
     }
 
     const gui_rig::Screenshot shot = session.TakeScreenshot("compatibility");
@@ -164,9 +166,12 @@ TEST(PageFeaturesTest, AClickLocksThePointerRelativeMovesReachThePageAndEscapeRe
 
     session.Click(hosted.At(300, 200));
     EXPECT_EQ(WaitForBeacon(site, "pointer-lock"), "locked") << hosted.host->Stderr();
+    // The host allowed it as the game's own site's request.
+    EXPECT_TRUE(hosted.host->FindLine(std::regex("page permission allowed: pointer lock")))
+        << hosted.host->Stderr();
     // Moves of the mouse as a whole, not to a place: what a game turns its view by.
-    session.RunTool({"xdotool", "mousemove_relative", "--", "40", "0"});
-    session.RunTool({"xdotool", "mousemove_relative", "--", "0", "-30"});
+    // One move, so that the page's one report after it holds all of it.
+    session.RunTool({"xdotool", "mousemove_relative", "--", "40", "-30"});
     std::smatch moved;
     const std::string sum = WaitForBeacon(site, "pointer-moved");
     ASSERT_TRUE(std::regex_match(sum, moved, std::regex("(-?[0-9]+),(-?[0-9]+)"))) << sum;
