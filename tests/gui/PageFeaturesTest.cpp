@@ -93,10 +93,8 @@ TEST(PageFeaturesTest, TheCompatibilityPageFindsWhatGamesUseWorkingInTheHost) {
     GuiSession session;
     const std::string site = login_steps::StartSite(session);
     ASSERT_FALSE(site.empty());
-    // The same site under another name is another origin, for the frame that asks for
-    // notifications.
-    const std::string other = std::regex_replace(site, std::regex("127\\.0\\.0\\.1"), "localhost");
-    Hosted hosted = StartHostedPage(session, site + "/compat?other=" + other, 1000, 700);
+    // The page's frame of another origin is the same site under the name localhost.
+    Hosted hosted = StartHostedPage(session, site + "/compat", 1000, 700);
 
     const std::string report = WaitForBeacon(site, "compat");
     const auto rows = nlohmann::json::parse(report, nullptr, false);

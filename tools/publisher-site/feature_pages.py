@@ -42,7 +42,10 @@ COMPAT_ROWS = [
 COMPAT_SCRIPT = r"""
 (function () {
   var params = new URLSearchParams(location.search);
-  var other = params.get('other');  // the site under another origin, for the frame below
+  // The site under another origin, for the frame below: given, or the loopback's other name.
+  var names = {'127.0.0.1': 'localhost', 'localhost': '127.0.0.1'};
+  var other = params.get('other') || (names[location.hostname] &&
+      location.protocol + '//' + names[location.hostname] + ':' + location.port);
   function within(ms, promise) {
     return Promise.race([promise, new Promise(function (done) {
       setTimeout(function () { done({ok: false, detail: 'no answer'}); }, ms);

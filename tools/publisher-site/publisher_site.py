@@ -69,7 +69,8 @@ GET or POST /beacon?event=NAME[&value=V]
     geolocation and camera, the gamepad API, full screen, Web Audio, <audio> formats,
     WebGL and its renderer, cookies, visibility, input-method events), shows a table of
     what works and sends the beacon "compat" with a JSON object of {"ok", "detail"} by row.
-    With ?other=http://HOST:PORT a frame of that other origin asks for notifications.
+    A frame of another origin (?other=http://HOST:PORT, by default the site under its other
+    loopback name) tells the notification permission it finds there.
 /game/features.html
     A page for a player's input and the desktop: a click on its pad locks the pointer
     (beacons "pointer-lock" locked/released and "pointer-moved" DX,DY), a button copies a
