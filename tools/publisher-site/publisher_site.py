@@ -8,7 +8,7 @@ library only and listens on loopback:
         [--version-answer TEXT] [--version-answer-for VERSION=ANSWER]...
         [--builds DIR] [--login-variant plain|frame]
         [--fault PATH=KIND[,NAME=VALUE]...]... [--beacons] [--stores]
-        [--bench-session TOKEN]
+        [--bench-session TOKEN] [--text-fields]
 
 Once it accepts connections it prints one line on standard output,
 "publisher site listening on http://127.0.0.1:PORT" (with --port 0 it picks a free
@@ -74,6 +74,14 @@ GET or POST /beacon?event=NAME[&value=V]
     a local-storage and a session-storage value, an IndexedDB record and a Cache API entry
     (caches.put). Before the report it fetches /game/asset.js through the HTTP cache
     (force-cache).
+--text-fields
+    The game page gets a chat line (input#chat) in its header. It and the login page's account
+    field report as beacons, in the page's client pixels: "field-ID" the field's box
+    "left,top,right,bottom" on load, "caret-ID" the caret "x,top,bottom" on focus, at the
+    start of a composition, at the end of the text being composed as it changes and on each
+    change of the value, and "text-ID" the field's value once no
+    composition is under way (so text typed through an input method can be read back, and its
+    candidate window compared with the caret).
 --bench-session TOKEN
     A session of the demo account that exists from the start: the game page opened with
     ?token=TOKEN is served without the cookie, so a client that never signs in (a
@@ -274,7 +282,7 @@ class SiteState:
     guards it all; nothing slow happens under it."""
 
     def __init__(self, version_answer, builds_dir, login_variant, beacons,
-                 version_answers=None, bench_session=None, stores=False):
+                 version_answers=None, bench_session=None, stores=False, text_fields=False):
         self.lock = threading.Lock()
         self.version_answer = version_answer
         # The answers for single versions, by the version asked for; the default answer is
@@ -284,6 +292,7 @@ class SiteState:
         self.login_variant = login_variant
         self.beacons_on_pages = beacons
         self.stores_on_game_page = stores
+        self.text_fields = text_fields
         self.faults = {}
         self.sessions = {}
         self.bench_session = bench_session
@@ -603,7 +612,8 @@ class PublisherHandler(http.server.BaseHTTPRequestHandler):
                 return Response.text(405, "请启用 JavaScript 后登录\n")
             if path == LOGIN_PATH and self.state.login_variant == "frame":
                 return Response.html(200, login_frame_page(), no_store())
-            return Response.html(200, login_page(self.state.beacons_on_pages), no_store())
+            return Response.html(200, login_page(self.state.beacons_on_pages,
+                                                 self.state.text_fields), no_store())
         if path == LOGIN_POST_PATH:
             if method != "POST":
                 return Response.text(405, "POST only\n")
@@ -692,7 +702,8 @@ class PublisherHandler(http.server.BaseHTTPRequestHandler):
         server = names[0] if names else session["server"]
         return Response.html(200, game_page(server, session["account"],
                                             self.state.beacons_on_pages,
-                                            self.state.stores_on_game_page), no_store())
+                                            self.state.stores_on_game_page,
+                                            self.state.text_fields), no_store())
 
     def version(self, query):
         fields = urllib.parse.parse_qs(query, keep_blank_values=True)
@@ -921,7 +932,7 @@ FPS_BEACON_SCRIPT = """<script>
 </script>"""
 
 
-def login_page(beacons=False):
+def login_page(beacons=False, text_fields=False):
     options = "".join(
         f'<option value="{html.escape(name)}"{" selected" if i == 0 else ""}>'
         f"{html.escape(name)}</option>" for i, name in enumerate(SERVERS))
@@ -950,6 +961,7 @@ def login_page(beacons=False):
 <div class="foot">Valdoro 游戏平台</div>
 <script>{LOGIN_SCRIPT}</script>
 {beacon_script("login-page-load") if beacons else ""}
+{TEXT_FIELD_SCRIPT if text_fields else ""}
 </body>
 </html>
 """
@@ -1126,7 +1138,7 @@ STORES_SCRIPT = """<script>
 </script>"""
 
 
-def game_page(server, account, beacons=False, stores=False):
+def game_page(server, account, beacons=False, stores=False, text_fields=False):
     return f"""<!DOCTYPE html>
 <html lang="zh-CN">
 <head>
@@ -1138,6 +1150,7 @@ def game_page(server, account, beacons=False, stores=False):
 <header>
 <span class="server" id="svname">{html.escape(server)}</span>
 <span class="account">账号：{html.escape(account)}</span>
+{CHAT_LINE if text_fields else ""}
 <nav>
 <a id="news" href="/game/news.html">新闻公告</a>
 <a id="help" href="/game/help.html">游戏帮助</a>
@@ -1149,9 +1162,68 @@ def game_page(server, account, beacons=False, stores=False):
 <script>{MOUSE_REPORT_SCRIPT}</script>
 {beacon_script("game-page-load") + FPS_BEACON_SCRIPT if beacons else ""}
 {STORES_SCRIPT if stores else ""}
+{TEXT_FIELD_SCRIPT if text_fields else ""}
 </body>
 </html>
 """
+
+
+# The game's chat line, in the header (--text-fields).
+CHAT_LINE = ('<input id="chat" type="text" maxlength="60" placeholder="聊天" autocomplete="off" '
+             'style="box-sizing:border-box;width:180px;height:26px;padding:0 6px;'
+             'border:1px solid #6b5731;background:#2b2119;color:#fff3cd;font:inherit">')
+
+# The text fields of a page (the login page's account, the game's chat line) tell the site what
+# they hold and where their caret stands, so that text typed through an input method and the
+# place of its candidate window can be checked from outside (--text-fields). Beacons, in client
+# pixels of the page: "field-ID" the field's box "left,top,right,bottom" on load; "caret-ID" the
+# caret "x,top,bottom" (the field's top and bottom) on focus, at a composition's start and on
+# each change, and the end of the text being composed at each of its changes; "text-ID" the value
+# once no composition is under way.
+TEXT_FIELD_SCRIPT = """<script>
+(function () {
+  var ruler = document.createElement('canvas').getContext('2d');
+  function report(event, value) {
+    fetch('/beacon?event=' + event + '&value=' + encodeURIComponent(value), {cache: 'no-store'})
+      .catch(function () {});
+  }
+  function box(field) {
+    var r = field.getBoundingClientRect();
+    return [r.left, r.top, r.right, r.bottom].map(Math.round).join(',');
+  }
+  // The caret's x after text, which stands in the field from its first character on.
+  function caret(field, text) {
+    var style = getComputedStyle(field), r = field.getBoundingClientRect();
+    ruler.font = style.font;
+    var x = r.left + parseFloat(style.borderLeftWidth) + parseFloat(style.paddingLeft) +
+        ruler.measureText(text).width - field.scrollLeft;
+    return [x, r.top, r.bottom].map(Math.round).join(',');
+  }
+  document.querySelectorAll('input[type=text]').forEach(function (field) {
+    var before = '';
+    var where = function (text) { report('caret-' + field.id, caret(field, text)); };
+    var what = function () { report('text-' + field.id, field.value); };
+    var atSelection = function () { where(field.value.slice(0, field.selectionStart)); };
+    report('field-' + field.id, box(field));
+    field.addEventListener('focus', atSelection);
+    field.addEventListener('compositionstart', function () {
+      before = field.value.slice(0, field.selectionStart);
+      where(before);
+    });
+    // While composing, the caret may stand anywhere in the text being composed.
+    field.addEventListener('compositionupdate', function (event) {
+      where(before + event.data);
+    });
+    field.addEventListener('compositionend', what);
+    field.addEventListener('input', function (event) {
+      if (!event.isComposing) {
+        atSelection();
+        what();
+      }
+    });
+  });
+})();
+</script>"""
 
 
 GAME_SIDE_PAGES = {
@@ -1201,6 +1273,9 @@ def parse_arguments(argv):
     parser.add_argument("--stores", action="store_true",
                         help="the game page reports and stores a cookie, web storage, an "
                              "IndexedDB record and a Cache API entry on each load")
+    parser.add_argument("--text-fields", action="store_true",
+                        help="the game page gets a chat line; it and the login page's account "
+                             "field report their place, caret and text as beacons")
     parser.add_argument("--bench-session", metavar="TOKEN",
                         help="a session of the demo account whose game page opens with "
                              "?token=TOKEN, without signing in")
@@ -1222,7 +1297,8 @@ def parse_arguments(argv):
 def main(argv=None):
     args = parse_arguments(sys.argv[1:] if argv is None else argv)
     state = SiteState(args.version_answer, args.builds, args.login_variant, args.beacons,
-                      args.version_answer_for, args.bench_session, args.stores)
+                      args.version_answer_for, args.bench_session, args.stores,
+                      args.text_fields)
     for path, fault in args.fault:
         state.set_fault(path, fault)
     try:
