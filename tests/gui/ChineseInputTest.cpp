@@ -232,6 +232,18 @@ TEST_P(ChineseInputTest, PinyinReachesTheGamePagesChatLineWithItsListAtTheCaret)
     ASSERT_TRUE(login.program->WaitForLine(std::regex("game host fit"), 60s))
         << login.program->Stderr();
 
+    // Restored (a double click on the strip), the launcher's window stands away from the
+    // screen's corner, so a caret place counted from the plug's own window instead of the
+    // screen would show in both directions.
+    const auto window = session.FindWindow({.name = "^Orvenna登录器$", .viewableOnly = true});
+    ASSERT_TRUE(window);
+    const Rect maximised = *session.Geometry(*window);
+    session.DoubleClick({maximised.x + maximised.width / 3, maximised.y + 15});
+    ASSERT_TRUE(WaitUntil([&] {
+        const auto area = session.Geometry(*window);
+        return area && area->x > 0 && area->y > 0;
+    }));
+
     // The game page fills the host's plug, which lies in the launcher's window below the strip.
     pid_t host = 0;
     for (const auto& process : session.Processes()) {
@@ -243,7 +255,8 @@ TEST_P(ChineseInputTest, PinyinReachesTheGamePagesChatLineWithItsListAtTheCaret)
     const auto plug = session.FindWindow({.pid = host, .viewableOnly = true});
     ASSERT_TRUE(plug);
     const Rect page = *session.Geometry(*plug);
-    ASSERT_GT(page.y, 0) << "the plug should lie below the strip";
+    ASSERT_GT(page.x, 0);
+    ASSERT_GT(page.y, session.Geometry(*window)->y) << "the plug should lie below the strip";
 
     ASSERT_TRUE(WaitUntil([&] { return !BeaconValues(site, "field-chat").empty(); }, 20s));
     const Field chat = FieldOnScreen(site, "chat", {page.x, page.y});

@@ -77,11 +77,11 @@ GET or POST /beacon?event=NAME[&value=V]
 --text-fields
     The game page gets a chat line (input#chat) in its header. It and the login page's account
     field report as beacons, in the page's client pixels: "field-ID" the field's box
-    "left,top,right,bottom" on load, "caret-ID" the caret "x,top,bottom" on focus, at the
-    start of a composition, at the end of the text being composed as it changes and on each
-    change of the value, and "text-ID" the field's value once no
-    composition is under way (so text typed through an input method can be read back, and its
-    candidate window compared with the caret).
+    "left,top,right,bottom" on load; "caret-ID" the caret "x,top,bottom" on focus, at the
+    start of a composition, at the end of the text being composed as it changes, and on each
+    change of the value; "text-ID" the field's value once no composition is under way. So
+    text typed through an input method can be read back, and the place of its candidate
+    window compared with the caret.
 --bench-session TOKEN
     A session of the demo account that exists from the start: the game page opened with
     ?token=TOKEN is served without the cookie, so a client that never signs in (a
@@ -1175,11 +1175,8 @@ CHAT_LINE = ('<input id="chat" type="text" maxlength="60" placeholder="聊天" a
 
 # The text fields of a page (the login page's account, the game's chat line) tell the site what
 # they hold and where their caret stands, so that text typed through an input method and the
-# place of its candidate window can be checked from outside (--text-fields). Beacons, in client
-# pixels of the page: "field-ID" the field's box "left,top,right,bottom" on load; "caret-ID" the
-# caret "x,top,bottom" (the field's top and bottom) on focus, at a composition's start and on
-# each change, and the end of the text being composed at each of its changes; "text-ID" the value
-# once no composition is under way.
+# place of its candidate window can be checked from outside (--text-fields; the beacons are
+# described at the top). The caret's x is measured with the field's own font.
 TEXT_FIELD_SCRIPT = """<script>
 (function () {
   var ruler = document.createElement('canvas').getContext('2d');

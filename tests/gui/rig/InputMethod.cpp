@@ -120,21 +120,9 @@ void InputMethod::StartFcitx5() {
         !WaitUntil([&] { return Tool({"fcitx5-remote"}).exitCode == 0; }, kStartTimeout)) {
         throw std::runtime_error("fcitx5 did not come up: " + m_daemon->Stderr());
     }
-    std::vector<std::string> watch = {"dbus-monitor", "--session"};
-    watch.insert(watch.end(), kFcitx5CursorRules.begin(), kFcitx5CursorRules.end());
-    watch.push_back(kNameChangeRule);
-    m_watch = &m_session.Launch(watch.front(), {watch.begin() + 1, watch.end()});
-    // A client that comes and goes shows that the watch is listening.
-    const bool listening = WaitUntil(
-        [&] {
-            Tool({"dbus-send", "--session", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
-                  "org.freedesktop.DBus.GetId"});
-            return m_watch->Stdout().find("NameOwnerChanged") != std::string::npos;
-        },
-        kStartTimeout, 200ms);
-    if (!listening) {
-        throw std::runtime_error("dbus-monitor did not start: " + m_watch->Stderr());
-    }
+    StartWatch({"--session"}, kFcitx5CursorRules,
+               {"dbus-send", "--session", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                "org.freedesktop.DBus.GetId"});
 }
 
 void InputMethod::StartIBus() {
@@ -155,18 +143,25 @@ void InputMethod::StartIBus() {
     if (!up || !m_session.FindWindow({.className = "ibus-ui-gtk3"}, kStartTimeout)) {
         throw std::runtime_error("ibus did not come up: " + m_daemon->Stderr());
     }
-    std::vector<std::string> watch = {"dbus-monitor", "--address", address};
-    watch.insert(watch.end(), kIBusCursorRules.begin(), kIBusCursorRules.end());
-    watch.push_back(kNameChangeRule);
-    m_watch = &m_session.Launch(watch.front(), {watch.begin() + 1, watch.end()});
+    StartWatch({"--address", address}, kIBusCursorRules, {"ibus", "engine"});
+}
+
+void InputMethod::StartWatch(const std::vector<std::string>& bus,
+                             const std::vector<std::string>& rules,
+                             const std::vector<std::string>& client) {
+    std::vector<std::string> args = bus;
+    args.insert(args.end(), rules.begin(), rules.end());
+    args.push_back(kNameChangeRule);
+    m_watch = &m_session.Launch("dbus-monitor", args);
+    // A client that comes and goes shows that the watch is listening.
     const bool listening = WaitUntil(
         [&] {
-            Tool({"ibus", "engine"});
+            Tool(client);
             return m_watch->Stdout().find("NameOwnerChanged") != std::string::npos;
         },
         kStartTimeout, 200ms);
     if (!listening) {
-        throw std::runtime_error("dbus-monitor did not start on ibus's bus: " + m_watch->Stderr());
+        throw std::runtime_error("dbus-monitor did not start: " + m_watch->Stderr());
     }
 }
 

@@ -55,6 +55,10 @@ private:
     void StartBus();
     void StartFcitx5();
     void StartIBus();
+    // Watches the bus (dbus-monitor's bus arguments) for calls that match rules; client is a
+    // tool that connects to that bus, whose coming shows the watch listening.
+    void StartWatch(const std::vector<std::string>& bus, const std::vector<std::string>& rules,
+                    const std::vector<std::string>& client);
     ToolResult Tool(const std::vector<std::string>& argv);
 
     GuiSession& m_session;
