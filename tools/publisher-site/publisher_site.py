@@ -1436,8 +1436,7 @@ def main(argv=None):
     args = parse_arguments(sys.argv[1:] if argv is None else argv)
     state = SiteState(args.version_answer, args.builds, args.login_variant, args.beacons,
                       args.version_answer_for, args.bench_session, args.stores,
-                      args.session_cookie)
-                      args.text_fields)
+                      args.session_cookie, args.text_fields)
     for path, fault in args.fault:
         state.set_fault(path, fault)
     try:
