@@ -9,6 +9,7 @@
 #include "platform/DebugOutput.h"
 #include "platform/GLibHandles.h"
 #include "platform/SignalConnection.h"
+#include "platform/desktop/PermissionRequests.h"
 #include "platform/desktop/WebContext.h"
 
 namespace platform {
@@ -119,8 +120,11 @@ struct WebView::Page {
     AddressHandler linkClicked;
     AddressHandler newWindow;
     KeyFilter keyPressFilter;
+    std::function<void(bool enter)> fullScreen;
+    PermissionHandler permissions;
     bool contextMenuBlocked = false;
-    int reloadsAfterCrash = 0;  // since the last load that finished
+    bool focusWhenShown = false;  // the page had the keyboard when it was hidden
+    int reloadsAfterCrash = 0;    // since the last load that finished
     std::vector<SignalConnection> signals;
 
     // Each handler is copied before the call: the call may destroy this page.
@@ -187,10 +191,80 @@ struct WebView::Page {
         return event.type == GDK_KEY_PRESS && filter && filter(event) ? TRUE : FALSE;
     }
 
+    bool IsAllowed(PagePermission permission, const std::string& requester) const {
+        PermissionHandler handler = permissions;
+        return handler && handler(permission, requester);
+    }
+
+    void DecidePermission(WebKitWebView* webView, WebKitPermissionRequest* request) const {
+        // Answered before anything else can happen: a request left open keeps the page's
+        // promise pending for good.
+        const PagePermission permission = PermissionOf(request);
+        const std::string requester = RequesterOf(request, webView);
+        const bool allowed = IsAllowed(permission, requester);
+        DebugOutput(std::string("page permission ") + (allowed ? "allowed" : "refused") + ": " +
+                    std::string(PermissionName(permission)));
+        if (allowed) {
+            webkit_permission_request_allow(request);
+        } else {
+            webkit_permission_request_deny(request);
+        }
+    }
+
+    void AnswerPermissionQuery(WebKitPermissionStateQuery* query) const {
+        WebKitSecurityOrigin* origin = webkit_permission_state_query_get_security_origin(query);
+        GCharPtr requester(origin != nullptr ? webkit_security_origin_to_string(origin) : nullptr);
+        const bool allowed =
+            IsAllowed(PermissionNamed(webkit_permission_state_query_get_name(query)),
+                      requester ? requester.get() : "");
+        webkit_permission_state_query_finish(
+            query, allowed ? WEBKIT_PERMISSION_STATE_GRANTED : WEBKIT_PERMISSION_STATE_DENIED);
+    }
+
     void Connect() {
         ConnectScriptMessages();
         ConnectNavigation();
         ConnectPointerAndKeys();
+        ConnectFullScreen();
+        ConnectPermissions();
+    }
+
+    // The page's element full screen: true keeps the engine from full-screening the top-level
+    // window, which in the game host is the embedded plug and cannot cover the monitor.
+    void ConnectFullScreen() {
+        for (const bool enter : {true, false}) {
+            signals.push_back(SignalConnection::Connect<gboolean(WebKitWebView*)>(
+                view.get(), enter ? "enter-fullscreen" : "leave-fullscreen", FALSE,
+                [this, enter](WebKitWebView*) -> gboolean {
+                    std::function<void(bool)> handler = fullScreen;
+                    if (!handler) {
+                        return FALSE;
+                    }
+                    handler(enter);
+                    return TRUE;
+                }));
+        }
+    }
+
+    // The page's permission requests and queries, each answered at once.
+    void ConnectPermissions() {
+        WebKitWebView* webView = view.get();
+        // The handlers run guarded; should one throw, the fallback TRUE leaves the request to
+        // be dropped undecided, which the engine takes as refused.
+        signals.push_back(
+            SignalConnection::Connect<gboolean(WebKitWebView*, WebKitPermissionRequest*)>(
+                webView, "permission-request", TRUE,
+                [this](WebKitWebView* w, WebKitPermissionRequest* request) {
+                    DecidePermission(w, request);
+                    return TRUE;
+                }));
+        signals.push_back(
+            SignalConnection::Connect<gboolean(WebKitWebView*, WebKitPermissionStateQuery*)>(
+                webView, "query-permission-state", FALSE,
+                [this](WebKitWebView*, WebKitPermissionStateQuery* query) {
+                    AnswerPermissionQuery(query);
+                    return TRUE;
+                }));
     }
 
     // The page script's reports: completed documents and link clicks.
@@ -338,8 +412,51 @@ void WebView::SetKeyPressFilter(KeyFilter filter) {
     m_page->keyPressFilter = std::move(filter);
 }
 
+void WebView::SetFullScreenHandler(std::function<void(bool enter)> handler) {
+    m_page->fullScreen = std::move(handler);
+}
+
+void WebView::LeaveFullScreen() {
+    // The engine's GTK interface has no call for it; the page's own leave does the same as
+    // Escape would, and the engine reports it as usual. In the page's world, so that no page
+    // script can replace the function.
+    static constexpr char kLeave[] = "if (document.fullscreenElement) document.exitFullscreen();";
+    webkit_web_view_evaluate_javascript(m_page->view.get(), kLeave, -1, kScriptWorld, nullptr,
+                                        nullptr, nullptr, nullptr);
+}
+
+void WebView::SetPermissionHandler(PermissionHandler handler) {
+    m_page->permissions = std::move(handler);
+}
+
 void WebView::Focus() {
     gtk_widget_grab_focus(GTK_WIDGET(m_page->view.get()));
+}
+
+void WebView::SetPageVisible(bool visible) {
+    GtkWidget* widget = GTK_WIDGET(m_page->view.get());
+    if (gtk_widget_get_visible(widget) == (visible ? TRUE : FALSE)) {
+        return;
+    }
+    // Hiding the widget unmaps it, which the engine reads as the page going out of sight;
+    // GTK takes the focus from a hidden widget, so it is given back.
+    if (visible) {
+        gtk_widget_show(widget);
+        if (m_page->focusWhenShown) {
+            gtk_widget_grab_focus(widget);
+        }
+    } else {
+        m_page->focusWhenShown = gtk_widget_is_focus(widget) == TRUE;
+        gtk_widget_hide(widget);
+    }
+}
+
+void WebView::SetMuted(bool muted) {
+    webkit_web_view_set_is_muted(m_page->view.get(), muted ? TRUE : FALSE);
+}
+
+bool WebView::IsMuted() const {
+    return webkit_web_view_get_is_muted(m_page->view.get()) == TRUE;
 }
 
 }  // namespace platform

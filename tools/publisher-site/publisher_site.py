@@ -8,7 +8,8 @@ library only and listens on loopback:
         [--version-answer TEXT] [--version-answer-for VERSION=ANSWER]...
         [--builds DIR] [--login-variant plain|frame]
         [--fault PATH=KIND[,NAME=VALUE]...]... [--beacons] [--stores]
-        [--bench-session TOKEN] [--sounds DIR] [--game-tone HZ]
+        [--bench-session TOKEN] [--session-cookie KIND] [--text-fields]
+        [--sounds DIR] [--game-tone HZ]
 
 Once it accepts connections it prints one line on standard output,
 "publisher site listening on http://127.0.0.1:PORT" (with --port 0 it picks a free
@@ -30,8 +31,8 @@ Pages and endpoints
 POST /client/gamecode/qv/skin/as/login
     Fields account, password and server, form-encoded or JSON. Success: 200, JSON
     {"ok": true, "address": ...} and the cookie "qvsession" (HttpOnly, Path=/). The
-    cookie carries a lifetime: web engines keep cookies without one in memory only,
-    and the game page runs in another process than the login page. The address is
+    cookie carries a lifetime, unless --session-cookie sets another kind (below). The
+    address is
     http://HOST/game/play_gamecode.php?token=T&svname=S with HOST the Host header the
     client sent, T the session token (the cookie's value) and S the server name
     percent-encoded as UTF-8. Failure: 401 (or 400 for missing fields or an unknown
@@ -62,7 +63,27 @@ GET or POST /beacon?event=NAME[&value=V]
     204; records the event with its time and value (GET /__control/beacons). With
     --beacons the login and game pages send "login-page-load" and "game-page-load" on
     their load event, and the game page sends "game-fps" every two seconds with the frames
-    per second it drew since the last one as the value.
+    per second it drew since the last one as the value (from a timer: it goes on while the
+    page is hidden, with 0.0 when the page draws nothing), and "game-visibility" with
+    document.visibilityState ("hidden" or "visible") whenever that changes.
+/compat
+    The compatibility page: it tries what games use (WebSocket, pointer lock, the clipboard
+    API, local storage, IndexedDB, notifications from this site and from another, refused
+    geolocation and camera, the gamepad API, full screen, Web Audio, <audio> formats,
+    WebGL and its renderer, cookies, visibility, input-method events), shows a table of
+    what works and sends the beacon "compat" with a JSON object of {"ok", "detail"} by row.
+    A frame of another origin (?other=http://HOST:PORT, by default the site under its other
+    loopback name) tells the notification permission it finds there.
+/game/features.html
+    A page for a player's input and the desktop: a click on its pad locks the pointer
+    (beacons "pointer-lock" locked/released and "pointer-moved" DX,DY), a button copies a
+    text to the clipboard ("copied"), a field reports what is pasted into it ("pasted");
+    with ?notify=1 it shows a notification ("notification"); with ?other=http://HOST:PORT
+    it links to /game/ask.html of that origin, whose button asks for notifications
+    ("other-notification").
+GET /game/socket (WebSocket)
+    An echo: each text or binary message comes back unchanged (see websocket_echo.py).
+    The handshake is recorded in the request log with status 101.
 /game/asset.js
     A small script the game page fetches with --stores; the one answer of the site that
     clients may cache (Cache-Control: max-age=86400), so a second request for it shows an
@@ -74,6 +95,28 @@ GET or POST /beacon?event=NAME[&value=V]
     a local-storage and a session-storage value, an IndexedDB record and a Cache API entry
     (caches.put). Before the report it fetches /game/asset.js through the HTTP cache
     (force-cache).
+--session-cookie KIND
+    How the sign-in sets "qvsession" (always Path=/):
+      lifetime   the default above: HttpOnly, Max-Age and Expires, SameSite=Lax
+      session    no lifetime, nothing else: a web engine keeps it in memory only
+      httponly   a session cookie, HttpOnly
+      lax        a session cookie, HttpOnly, SameSite=Lax
+      strict     a session cookie, HttpOnly, SameSite=Strict
+      domain     a session cookie, HttpOnly, for the parent domain of the host signed in
+                 on (Domain=), and the game address on that domain's host "game": signing
+                 in on http://login.orvenna.localhost:PORT sets Domain=orvenna.localhost
+                 and gives http://game.orvenna.localhost:PORT/game/...; a host without a
+                 parent domain of two labels (an address, "localhost") gets 400 and no
+                 cookie
+    Every kind but "domain" is a host-only cookie.
+--text-fields
+    The game page gets a chat line (input#chat) in its header. It and the login page's account
+    field report as beacons, in the page's client pixels: "field-ID" the field's box
+    "left,top,right,bottom" on load; "caret-ID" the caret "x,top,bottom" on focus, at the
+    start of a composition, at the end of the text being composed as it changes, and on each
+    change of the value; "text-ID" the field's value once no composition is under way. So
+    text typed through an input method can be read back, and the place of its candidate
+    window compared with the caret.
 /game/sound.html?oscillator=HZ | element=NAME | decode=NAME
     A page that plays one sound, in a loop, the way a game would: a Web Audio oscillator
     at HZ; the file /game/sound/NAME in an <audio> element; or that file fetched, decoded
@@ -173,6 +216,9 @@ import threading
 import time
 import urllib.parse
 
+import feature_pages
+import websocket_echo
+
 LOGIN_PATH = "/client/gamecode/qv/skin/as/"
 LOGIN_FRAME_PATH = LOGIN_PATH + "frame.html"
 LOGIN_POST_PATH = LOGIN_PATH + "login"
@@ -194,6 +240,16 @@ DEMO_ACCOUNTS = {"demo": "orvenna"}
 SERVERS = ["青龙一区", "白虎二区", "朱雀三区", "玄武四区"]
 SESSION_COOKIE = "qvsession"
 SESSION_LIFETIME = 24 * 3600
+# The kinds of sign-in cookie (--session-cookie): the attributes after the value and Path.
+SESSION_COOKIE_KINDS = {
+    "lifetime": None,  # made at sign-in: the lifetime counts from then
+    "session": "",
+    "httponly": "; HttpOnly",
+    "lax": "; HttpOnly; SameSite=Lax",
+    "strict": "; HttpOnly; SameSite=Strict",
+    "domain": "; HttpOnly",  # and Domain=, made at sign-in from the host
+}
+DOMAIN_GAME_HOST = "game"
 WRONG_CREDENTIALS = "账号或密码错误"
 
 MAX_REQUEST_BODY = 64 * 1024
@@ -296,7 +352,8 @@ class SiteState:
     guards it all; nothing slow happens under it."""
 
     def __init__(self, version_answer, builds_dir, login_variant, beacons,
-                 version_answers=None, bench_session=None, stores=False, sounds_dir=None,
+                 version_answers=None, bench_session=None, stores=False,
+                 session_cookie="lifetime", text_fields=False, sounds_dir=None,
                  game_tone=None):
         self.lock = threading.Lock()
         self.version_answer = version_answer
@@ -307,6 +364,8 @@ class SiteState:
         self.login_variant = login_variant
         self.beacons_on_pages = beacons
         self.stores_on_game_page = stores
+        self.session_cookie = session_cookie
+        self.text_fields = text_fields
         self.sounds_dir = os.path.realpath(sounds_dir) if sounds_dir else None
         self.game_tone = game_tone
         self.faults = {}
@@ -442,6 +501,21 @@ def is_loopback(address):
     return (mapped or ip).is_loopback
 
 
+def split_authority(authority):
+    """(host name, ":port" or "") of a Host header."""
+    match = re.fullmatch(r"(.*?)(:[0-9]{1,5})?", authority)
+    return match.group(1), match.group(2) or ""
+
+
+def parent_domain(name):
+    """The domain above a host name ("orvenna.localhost" for "login.orvenna.localhost"), or
+    None for an address or a name without a domain of two labels above it."""
+    labels = name.lower().split(".")
+    if name.startswith("[") or all(label.isdigit() for label in labels) or len(labels) < 3:
+        return None
+    return ".".join(labels[1:])
+
+
 def read_cookies(header):
     """The Cookie header as a dict. Hand-parsed: one odd cookie of another site on the
     same host must not hide ours."""
@@ -503,6 +577,10 @@ class PublisherHandler(http.server.BaseHTTPRequestHandler):
             self.send(response, None)
             return
 
+        if path == feature_pages.SOCKET_PATH and self.command == "GET":
+            self.open_socket()
+            return
+
         response = self.route(path, query, body)
         fault = self.state.take_fault(path)
         outcome = str(response.status if fault is None or fault["fault"] != "status"
@@ -529,6 +607,32 @@ class PublisherHandler(http.server.BaseHTTPRequestHandler):
         finally:
             if hasattr(response.body, "close"):
                 response.body.close()
+
+    def open_socket(self):
+        """The WebSocket echo: the handshake, then messages until the client closes."""
+        problem = websocket_echo.handshake_problem(self.headers)
+        if problem is not None:
+            self.log_line(400)
+            self.close_connection = True
+            self.send(Response.text(400, problem + "\n"), None)
+            return
+        with self.state.lock:
+            self.state.requests.append({
+                "method": self.command, "target": self.path, "path": feature_pages.SOCKET_PATH,
+                "status": 101, "fault": None, "time": time.time(),
+                "headers": {name: value for name, value in self.headers.items()}})
+        self.log_line(101)
+        self.send_response_only(101, "Switching Protocols")
+        self.send_header("Upgrade", "websocket")
+        self.send_header("Connection", "Upgrade")
+        self.send_header("Sec-WebSocket-Accept",
+                         websocket_echo.accept_key(self.headers["Sec-WebSocket-Key"]))
+        self.end_headers()
+        self.wfile.flush()
+        self.close_connection = True
+        code = websocket_echo.serve_echo(self.rfile, self.wfile)
+        sys.stderr.write(f"socket closed {code}\n")
+        sys.stderr.flush()
 
     def read_request_body(self):
         """The request body, b"" when there is none, None when the request was answered
@@ -658,7 +762,8 @@ class PublisherHandler(http.server.BaseHTTPRequestHandler):
                 return Response.text(405, "请启用 JavaScript 后登录\n")
             if path == LOGIN_PATH and self.state.login_variant == "frame":
                 return Response.html(200, login_frame_page(), no_store())
-            return Response.html(200, login_page(self.state.beacons_on_pages), no_store())
+            return Response.html(200, login_page(self.state.beacons_on_pages,
+                                                 self.state.text_fields), no_store())
         if path == LOGIN_POST_PATH:
             if method != "POST":
                 return Response.text(405, "POST only\n")
@@ -668,6 +773,12 @@ class PublisherHandler(http.server.BaseHTTPRequestHandler):
         if path == ASSET_PATH and read_only:
             return Response(200, b"window.qvAsset = 1;\n", "text/javascript; charset=utf-8",
                             [("Cache-Control", "max-age=86400")])
+        if path == feature_pages.COMPAT_PATH and read_only:
+            return Response.html(200, feature_pages.compat_page(), no_store())
+        if path == feature_pages.FEATURES_PATH and read_only:
+            return Response.html(200, feature_pages.features_page(), no_store())
+        if path == feature_pages.ASK_PATH and read_only:
+            return Response.html(200, feature_pages.ASK_PAGE, no_store())
         if path in GAME_SIDE_PAGES and read_only:
             return Response.html(200, side_page(*GAME_SIDE_PAGES[path]))
         if path == SOUND_PAGE_PATH and read_only:
@@ -723,18 +834,33 @@ class PublisherHandler(http.server.BaseHTTPRequestHandler):
         if DEMO_ACCOUNTS.get(account) != password:
             return Response.json(401, {"ok": False, "error": WRONG_CREDENTIALS})
 
+        host = self.headers.get("Host", "")
+        if not HOST_HEADER.match(host):
+            host = self.server.public_authority
+        kind = self.state.session_cookie
+        if kind == "domain":
+            name, port = split_authority(host)
+            parent = parent_domain(name)
+            if parent is None:
+                return Response.json(400, {"ok": False,
+                                           "error": f"{name} has no parent domain to set"})
+            host = f"{DOMAIN_GAME_HOST}.{parent}{port}"
+
         token = secrets.token_hex(16)
         with self.state.lock:
             self.state.sessions[token] = {"account": account, "server": server,
                                           "since": time.time()}
-        host = self.headers.get("Host", "")
-        if not HOST_HEADER.match(host):
-            host = self.server.public_authority
         address = (f"http://{host}{GAME_PATH}?token={token}"
                    f"&svname={urllib.parse.quote(server, safe='', encoding='utf-8')}")
-        expires = email.utils.formatdate(time.time() + SESSION_LIFETIME, usegmt=True)
-        cookie = (f"{SESSION_COOKIE}={token}; Path=/; HttpOnly; Max-Age={SESSION_LIFETIME}; "
-                  f"Expires={expires}; SameSite=Lax")
+        cookie = f"{SESSION_COOKIE}={token}; Path=/"
+        if kind == "lifetime":
+            expires = email.utils.formatdate(time.time() + SESSION_LIFETIME, usegmt=True)
+            cookie += (f"; HttpOnly; Max-Age={SESSION_LIFETIME}; Expires={expires}; "
+                       f"SameSite=Lax")
+        else:
+            cookie += SESSION_COOKIE_KINDS[kind]
+        if kind == "domain":
+            cookie += f"; Domain={parent}"
         return Response.json(200, {"ok": True, "address": address},
                              [("Set-Cookie", cookie)] + no_store())
 
@@ -756,6 +882,7 @@ class PublisherHandler(http.server.BaseHTTPRequestHandler):
         return Response.html(200, game_page(server, session["account"],
                                             self.state.beacons_on_pages,
                                             self.state.stores_on_game_page,
+                                            self.state.text_fields,
                                             self.state.game_tone), no_store())
 
     def version(self, query):
@@ -985,7 +1112,16 @@ FPS_BEACON_SCRIPT = """<script>
 </script>"""
 
 
-def login_page(beacons=False):
+# What the game page's document.visibilityState becomes, whenever it changes.
+VISIBILITY_BEACON_SCRIPT = """<script>
+document.addEventListener('visibilitychange', function () {
+  fetch('/beacon?event=game-visibility&value=' + document.visibilityState, {cache: 'no-store'})
+    .catch(function () {});
+});
+</script>"""
+
+
+def login_page(beacons=False, text_fields=False):
     options = "".join(
         f'<option value="{html.escape(name)}"{" selected" if i == 0 else ""}>'
         f"{html.escape(name)}</option>" for i, name in enumerate(SERVERS))
@@ -1014,6 +1150,7 @@ def login_page(beacons=False):
 <div class="foot">Valdoro 游戏平台</div>
 <script>{LOGIN_SCRIPT}</script>
 {beacon_script("login-page-load") if beacons else ""}
+{TEXT_FIELD_SCRIPT if text_fields else ""}
 </body>
 </html>
 """
@@ -1130,7 +1267,7 @@ GAME_SCRIPT = """
 
 # The game page tells the site which mouse events reach it and whether WebGL works in it (GET
 # /__control/beacons), so that a client's filtering of the right button and its rendering can be
-# checked from outside.
+# checked from outside, and whether its own full screen is on.
 MOUSE_REPORT_SCRIPT = """
 (() => {
   const report = (name) => fetch('/beacon?event=' + name, {cache: 'no-store'}).catch(() => {});
@@ -1141,6 +1278,19 @@ MOUSE_REPORT_SCRIPT = """
   }
   document.addEventListener('contextmenu', () => report('page-contextmenu'), true);
   document.addEventListener('keydown', (e) => report('page-keydown-' + e.key), true);
+  // The key f asks for the game's own full screen (a key press is the user activation it
+  // needs) and the key x leaves it; every change reports whether an element has it.
+  const game = document.getElementById('game');
+  document.addEventListener('keydown', (e) => {
+    if (e.key === 'f') {
+      game.requestFullscreen().catch(() => report('page-fullscreen-refused'));
+    } else if (e.key === 'x' && document.fullscreenElement) {
+      document.exitFullscreen();
+    }
+  });
+  document.addEventListener('fullscreenchange', () => {
+    report('page-fullscreen-' + (document.fullscreenElement ? 1 : 0));
+  });
 })();
 """
 
@@ -1297,7 +1447,8 @@ def sound_page():
 """
 
 
-def game_page(server, account, beacons=False, stores=False, tone=None):
+def game_page(server, account, beacons=False, stores=False, text_fields=False,
+              tone=None):
     return f"""<!DOCTYPE html>
 <html lang="zh-CN">
 <head>
@@ -1309,6 +1460,7 @@ def game_page(server, account, beacons=False, stores=False, tone=None):
 <header>
 <span class="server" id="svname">{html.escape(server)}</span>
 <span class="account">账号：{html.escape(account)}</span>
+{CHAT_LINE if text_fields else ""}
 <nav>
 <a id="news" href="/game/news.html">新闻公告</a>
 <a id="help" href="/game/help.html">游戏帮助</a>
@@ -1318,12 +1470,69 @@ def game_page(server, account, beacons=False, stores=False, tone=None):
 <canvas id="game" width="800" height="500">您的浏览器不支持画布</canvas>
 <script>{GAME_SCRIPT}</script>
 <script>{MOUSE_REPORT_SCRIPT}</script>
-{beacon_script("game-page-load") + FPS_BEACON_SCRIPT if beacons else ""}
+{beacon_script("game-page-load") + FPS_BEACON_SCRIPT + VISIBILITY_BEACON_SCRIPT
+ if beacons else ""}
 {STORES_SCRIPT if stores else ""}
+{TEXT_FIELD_SCRIPT if text_fields else ""}
 {game_tone_script(tone) if tone else ""}
 </body>
 </html>
 """
+
+
+# The game's chat line, in the header (--text-fields).
+CHAT_LINE = ('<input id="chat" type="text" maxlength="60" placeholder="聊天" autocomplete="off" '
+             'style="box-sizing:border-box;width:180px;height:26px;padding:0 6px;'
+             'border:1px solid #6b5731;background:#2b2119;color:#fff3cd;font:inherit">')
+
+# The text fields of a page (the login page's account, the game's chat line) tell the site what
+# they hold and where their caret stands, so that text typed through an input method and the
+# place of its candidate window can be checked from outside (--text-fields; the beacons are
+# described at the top). The caret's x is measured with the field's own font.
+TEXT_FIELD_SCRIPT = """<script>
+(function () {
+  var ruler = document.createElement('canvas').getContext('2d');
+  function report(event, value) {
+    fetch('/beacon?event=' + event + '&value=' + encodeURIComponent(value), {cache: 'no-store'})
+      .catch(function () {});
+  }
+  function box(field) {
+    var r = field.getBoundingClientRect();
+    return [r.left, r.top, r.right, r.bottom].map(Math.round).join(',');
+  }
+  // The caret's x after text, which stands in the field from its first character on.
+  function caret(field, text) {
+    var style = getComputedStyle(field), r = field.getBoundingClientRect();
+    ruler.font = style.font;
+    var x = r.left + parseFloat(style.borderLeftWidth) + parseFloat(style.paddingLeft) +
+        ruler.measureText(text).width - field.scrollLeft;
+    return [x, r.top, r.bottom].map(Math.round).join(',');
+  }
+  document.querySelectorAll('input[type=text]').forEach(function (field) {
+    var before = '';
+    var where = function (text) { report('caret-' + field.id, caret(field, text)); };
+    var what = function () { report('text-' + field.id, field.value); };
+    var atSelection = function () { where(field.value.slice(0, field.selectionStart)); };
+    report('field-' + field.id, box(field));
+    field.addEventListener('focus', atSelection);
+    field.addEventListener('compositionstart', function () {
+      before = field.value.slice(0, field.selectionStart);
+      where(before);
+    });
+    // While composing, the caret may stand anywhere in the text being composed.
+    field.addEventListener('compositionupdate', function (event) {
+      where(before + event.data);
+    });
+    field.addEventListener('compositionend', what);
+    field.addEventListener('input', function (event) {
+      if (!event.isComposing) {
+        atSelection();
+        what();
+      }
+    });
+  });
+})();
+</script>"""
 
 
 GAME_SIDE_PAGES = {
@@ -1373,6 +1582,12 @@ def parse_arguments(argv):
     parser.add_argument("--stores", action="store_true",
                         help="the game page reports and stores a cookie, web storage, an "
                              "IndexedDB record and a Cache API entry on each load")
+    parser.add_argument("--session-cookie", choices=tuple(SESSION_COOKIE_KINDS),
+                        default="lifetime",
+                        help="the kind of sign-in cookie (see the module's documentation)")
+    parser.add_argument("--text-fields", action="store_true",
+                        help="the game page gets a chat line; it and the login page's account "
+                             "field report their place, caret and text as beacons")
     parser.add_argument("--sounds", metavar="DIR",
                         help="folder served under /game/sound/ (tools/publisher-site/"
                              "make-sound-files writes one)")
@@ -1403,8 +1618,8 @@ def parse_arguments(argv):
 def main(argv=None):
     args = parse_arguments(sys.argv[1:] if argv is None else argv)
     state = SiteState(args.version_answer, args.builds, args.login_variant, args.beacons,
-                      args.version_answer_for, args.bench_session, args.stores, args.sounds,
-                      args.game_tone)
+                      args.version_answer_for, args.bench_session, args.stores,
+                      args.session_cookie, args.text_fields, args.sounds, args.game_tone)
     for path, fault in args.fault:
         state.set_fault(path, fault)
     try:

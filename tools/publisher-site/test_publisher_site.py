@@ -13,6 +13,7 @@ import select
 import shutil
 import signal
 import socket
+import struct
 import subprocess
 import sys
 import tempfile
@@ -477,6 +478,197 @@ class BenchSessionTest(unittest.TestCase):
         self.addCleanup(site.stop)
         status, _, _ = site.get(f"{GAME_PATH}?token=benchtoken")
         self.assertEqual(status, 403)
+
+
+class SessionCookieTest(unittest.TestCase):
+    """--session-cookie: the sign-in cookie as each kind a publisher may set."""
+
+    # kind: (HttpOnly, SameSite, with a lifetime, for the parent domain)
+    KINDS = {
+        "lifetime": (True, "Lax", True, False),
+        "session": (False, None, False, False),
+        "httponly": (True, None, False, False),
+        "lax": (True, "Lax", False, False),
+        "strict": (True, "Strict", False, False),
+        "domain": (True, None, False, True),
+    }
+
+    def test_each_kind_sets_its_attributes_and_opens_the_game(self):
+        self.assertEqual(set(self.KINDS), {"lifetime", "session", "httponly", "lax", "strict",
+                                           "domain"})
+        for kind, (http_only, same_site, lifetime, for_domain) in self.KINDS.items():
+            with self.subTest(kind=kind):
+                site = Site("--session-cookie", kind)
+                self.addCleanup(site.stop)
+                host = (f"login.orvenna.localhost:{site.port}" if for_domain
+                        else site.authority)
+                status, headers, answer = site.sign_in(host=host)
+                self.assertEqual(status, 200)
+                cookies = headers.get_all("Set-Cookie")
+                self.assertEqual(len(cookies), 1)
+                attributes = {}
+                for part in cookies[0].split(";")[1:]:
+                    name, _, value = part.strip().partition("=")
+                    attributes[name.lower()] = value
+                self.assertEqual(attributes.pop("path"), "/")
+                self.assertEqual("httponly" in attributes, http_only)
+                attributes.pop("httponly", None)
+                self.assertEqual(attributes.pop("samesite", None), same_site)
+                if lifetime:
+                    self.assertGreater(int(attributes.pop("max-age")), 0)
+                    self.assertTrue(attributes.pop("expires"))
+                if for_domain:
+                    self.assertEqual(attributes.pop("domain"), "orvenna.localhost")
+                self.assertEqual(attributes, {})
+
+                token = http.cookies.SimpleCookie(cookies[0])["qvsession"].value
+                address = urllib.parse.urlsplit(answer["address"])
+                self.assertEqual(address.netloc,
+                                 f"game.orvenna.localhost:{site.port}" if for_domain
+                                 else site.authority)
+                target = address.path + "?" + address.query
+                status, _, _ = site.get(target, headers={"Cookie": f"qvsession={token}",
+                                                         "Host": address.netloc})
+                self.assertEqual(status, 200)
+                status, _, _ = site.get(target, headers={"Host": address.netloc})
+                self.assertEqual(status, 403)
+
+    def test_a_domain_cookie_needs_a_host_with_a_parent_domain(self):
+        site = Site("--session-cookie", "domain")
+        self.addCleanup(site.stop)
+        for host in (site.authority, f"localhost:{site.port}", f"orvenna.localhost:{site.port}",
+                     f"[::1]:{site.port}"):
+            with self.subTest(host=host):
+                status, headers, answer = site.sign_in(host=host)
+                self.assertEqual(status, 400)
+                self.assertIs(answer["ok"], False)
+                self.assertIsNone(headers.get("Set-Cookie"))
+
+    def test_an_unknown_kind_is_refused_at_the_start(self):
+        result = subprocess.run([sys.executable, SCRIPT, "--port", "0", "--session-cookie",
+                                 "forever"], capture_output=True, text=True, timeout=30)
+        self.assertEqual(result.returncode, 2)
+        self.assertIn("--session-cookie", result.stderr)
+class WebSocketTest(SiteTestCase):
+    """The echo at /game/socket, spoken to with hand-made frames as a browser sends them."""
+
+    KEY = "dGhlIHNhbXBsZSBub25jZQ=="  # the protocol's own example key and its answer below
+    ACCEPT = "s3pPLMBiTxaQ9kYGzzhZRbK+xOo="
+
+    def connect(self, headers=None):
+        connection = socket.create_connection(("127.0.0.1", self.site.port), timeout=10)
+        self.addCleanup(connection.close)
+        fields = {"Host": self.site.authority, "Upgrade": "websocket",
+                  "Connection": "keep-alive, Upgrade", "Sec-WebSocket-Key": self.KEY,
+                  "Sec-WebSocket-Version": "13"}
+        fields.update(headers or {})
+        request = "GET /game/socket HTTP/1.1\r\n" + "".join(
+            f"{name}: {value}\r\n" for name, value in fields.items() if value is not None)
+        connection.sendall((request + "\r\n").encode("ascii"))
+        reader = connection.makefile("rb")
+        self.addCleanup(reader.close)
+        status = reader.readline().decode("ascii")
+        head = {}
+        for line in iter(reader.readline, b"\r\n"):
+            name, _, value = line.decode("ascii").partition(":")
+            head[name.strip().lower()] = value.strip()
+        return connection, reader, status, head
+
+    @staticmethod
+    def frame(opcode, payload, final=True, masked=True, mask=b"\x37\xfa\x21\x3d"):
+        size = len(payload)
+        if size < 126:
+            length = bytes([size | (0x80 if masked else 0)])
+        elif size < 65536:
+            length = bytes([126 | (0x80 if masked else 0)]) + struct.pack("!H", size)
+        else:
+            length = bytes([127 | (0x80 if masked else 0)]) + struct.pack("!Q", size)
+        body = bytes(b ^ mask[i % 4] for i, b in enumerate(payload)) if masked else payload
+        return bytes([(0x80 if final else 0) | opcode]) + length + (mask if masked else b"") + body
+
+    @staticmethod
+    def read_frame(reader):
+        first, second = reader.read(2)
+        size = second & 0x7F
+        if size == 126:
+            size = struct.unpack("!H", reader.read(2))[0]
+        elif size == 127:
+            size = struct.unpack("!Q", reader.read(8))[0]
+        assert not second & 0x80, "a server frame is never masked"
+        return first, reader.read(size)
+
+    def test_the_handshake_answers_with_the_accept_key(self):
+        _, _, status, head = self.connect()
+        self.assertTrue(status.startswith("HTTP/1.1 101 "), status)
+        self.assertEqual(head["upgrade"].lower(), "websocket")
+        self.assertEqual(head["connection"].lower(), "upgrade")
+        self.assertEqual(head["sec-websocket-accept"], self.ACCEPT)
+
+    def test_messages_come_back_unchanged_whatever_their_size_and_kind(self):
+        connection, reader, status, _ = self.connect()
+        self.assertIn(" 101 ", status)
+        cases = [(0x1, "你好 orvenna".encode("utf-8")), (0x2, bytes(range(256)) * 2),
+                 (0x1, b""), (0x2, os.urandom(70000))]
+        for opcode, payload in cases:
+            with self.subTest(opcode=opcode, size=len(payload)):
+                connection.sendall(self.frame(opcode, payload))
+                first, echoed = self.read_frame(reader)
+                self.assertEqual(first, 0x80 | opcode)
+                self.assertEqual(echoed, payload)
+        # A message in three fragments comes back whole; a ping between them gets its pong.
+        connection.sendall(self.frame(0x1, b"frag", final=False) +
+                           self.frame(0x9, b"are you there") +
+                           self.frame(0x0, b"men", final=False) + self.frame(0x0, b"ted"))
+        self.assertEqual(self.read_frame(reader), (0x8A, b"are you there"))
+        self.assertEqual(self.read_frame(reader), (0x81, b"fragmented"))
+        # The close is answered with the same code, and the connection ends.
+        connection.sendall(self.frame(0x8, struct.pack("!H", 1000) + b"bye"))
+        self.assertEqual(self.read_frame(reader), (0x88, struct.pack("!H", 1000)))
+        self.assertEqual(reader.read(1), b"")
+        deadline = time.monotonic() + 5
+        while "socket closed 1000" not in self.site.stderr_lines and time.monotonic() < deadline:
+            time.sleep(0.05)
+        self.assertIn("socket closed 1000", self.site.stderr_lines)
+
+    def test_an_unmasked_frame_ends_the_connection_with_a_protocol_error(self):
+        connection, reader, _, _ = self.connect()
+        connection.sendall(self.frame(0x1, b"hello", masked=False))
+        self.assertEqual(self.read_frame(reader), (0x88, struct.pack("!H", 1002)))
+        self.assertEqual(reader.read(1), b"")
+
+    def test_a_request_that_is_no_websocket_handshake_gets_400(self):
+        cases = [{"Upgrade": None}, {"Sec-WebSocket-Version": "8"},
+                 {"Sec-WebSocket-Key": "c2hvcnQ="}, {"Connection": "keep-alive"}]
+        for headers in cases:
+            with self.subTest(headers=headers):
+                _, _, status, _ = self.connect(headers)
+                self.assertTrue(status.startswith("HTTP/1.1 400 "), status)
+class TextFieldsTest(unittest.TestCase):
+    """--text-fields: a chat line on the game page, and the fields' reports on both pages."""
+
+    def pages(self, *args):
+        site = Site(*args)
+        self.addCleanup(site.stop)
+        _, headers, _ = site.sign_in()
+        cookie = http.cookies.SimpleCookie(headers["Set-Cookie"])["qvsession"].value
+        _, _, login = site.get(LOGIN_PATH)
+        _, _, game = site.get(GAME_PATH, headers={"Cookie": f"qvsession={cookie}"})
+        return login.decode("utf-8"), game.decode("utf-8")
+
+    def test_only_the_option_adds_the_chat_line_and_the_reports(self):
+        for args, on in [((), False), (("--text-fields",), True)]:
+            with self.subTest(args=args):
+                login, game = self.pages(*args)
+                chat = PageParser(game).by_id.get("chat")
+                self.assertEqual(chat is not None, on)
+                if on:
+                    self.assertEqual(chat[0], "input")
+                    self.assertEqual(chat[1]["type"], "text")
+                # The account field is there either way; only the option makes it report.
+                self.assertEqual(PageParser(login).by_id["account"][0], "input")
+                for page in (login, game):
+                    for event in ("'field-'", "'caret-'", "'text-'"):
+                        self.assertEqual(event in page, on, event)
 
 
 class FrameVariantTest(unittest.TestCase):
