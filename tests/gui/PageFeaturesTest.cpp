@@ -175,6 +175,8 @@ TEST(PageFeaturesTest, AClickLocksThePointerRelativeMovesReachThePageAndEscapeRe
     ASSERT_TRUE(std::regex_match(sum, moved, std::regex("(-?[0-9]+),(-?[0-9]+)"))) << sum;
     EXPECT_NEAR(std::stoi(moved[1]), 40, 4) << sum;
     EXPECT_NEAR(std::stoi(moved[2]), -30, 4) << sum;
+    // That report was the only one: the lock itself moved nothing in the page.
+    EXPECT_EQ(Beacons(site, "pointer-moved"), std::vector<std::string>{sum});
 
     session.Key("Escape");
     EXPECT_EQ(WaitForBeacon(site, "pointer-lock", 2), "released");

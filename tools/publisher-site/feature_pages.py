@@ -269,6 +269,7 @@ def compat_page():
 # The features page: what a game does with the player's input and the desktop. Its beacons:
 #   pointer-lock   "locked" or "released", on each pointerlockchange
 #   pointer-moved  "DX,DY", the movement summed while locked, a moment after the last move
+#                  (events without movement are no move: the engine sends one as it locks)
 #   copied         the text put on the clipboard by a click on the copy button
 #   pasted         the paste field's text after each paste or input
 #   notification   the notification permission the page finds, then "shown" once the
@@ -289,6 +290,9 @@ FEATURES_SCRIPT = r"""
   });
   document.addEventListener('mousemove', function (e) {
     if (document.pointerLockElement !== pad) return;
+    // Locking grabs the pointer, and the engine passes the crossing that the grab causes on
+    // to the page as a move of 0,0. Reported, it would pass for the sum of a real move.
+    if (!e.movementX && !e.movementY) return;
     moved.x += e.movementX;
     moved.y += e.movementY;
     clearTimeout(quiet);

@@ -76,10 +76,11 @@ GET or POST /beacon?event=NAME[&value=V]
     loopback name) tells the notification permission it finds there.
 /game/features.html
     A page for a player's input and the desktop: a click on its pad locks the pointer
-    (beacons "pointer-lock" locked/released and "pointer-moved" DX,DY), a button copies a
-    text to the clipboard ("copied"), a field reports what is pasted into it ("pasted");
-    with ?notify=1 it shows a notification ("notification"); with ?other=http://HOST:PORT
-    it links to /game/ask.html of that origin, whose button asks for notifications
+    (beacons "pointer-lock" locked/released and "pointer-moved" DX,DY, the locked movement
+    summed, moves of 0,0 left out), a button copies a text to the clipboard ("copied"), a
+    field reports what is pasted into it ("pasted"); with ?notify=1 it shows a
+    notification ("notification"); with ?other=http://HOST:PORT it links to
+    /game/ask.html of that origin, whose button asks for notifications
     ("other-notification").
 GET /game/socket (WebSocket)
     An echo: each text or binary message comes back unchanged (see websocket_echo.py).
