@@ -8,7 +8,7 @@ library only and listens on loopback:
         [--version-answer TEXT] [--version-answer-for VERSION=ANSWER]...
         [--builds DIR] [--login-variant plain|frame]
         [--fault PATH=KIND[,NAME=VALUE]...]... [--beacons] [--stores]
-        [--bench-session TOKEN]
+        [--bench-session TOKEN] [--game NAME]
 
 Once it accepts connections it prints one line on standard output,
 "publisher site listening on http://127.0.0.1:PORT" (with --port 0 it picks a free
@@ -40,6 +40,14 @@ POST /client/gamecode/qv/skin/as/login
     The game: a ball to catch on a <canvas>. Without a valid qvsession cookie it
     answers 403 with "请先登录" and a link back to the login page. The token in the
     address is not needed; without svname the server chosen at sign-in is shown.
+--game NAME
+    The game address serves a third-party game instead of the demo (games.py): "phaser", a
+    small scene of ours on that engine (tools/games/engine-scene), or "2048", a complete game;
+    "demo" is the default. The game's page is served byte for byte at the game address under
+    the same sign-in rule, and the files it names relative to it (/game/js/x.js, ...) from
+    the game's folders, the npm packages ./setup.sh installs into tools/games/node_modules.
+    The scene reports its renderer, frame rate, moves, tones and full screen as beacons
+    (see its script).
 /game/news.html, /game/help.html, /game/forum.html
     Plain pages the game page links to (the forum opens with target="_blank").
 GET /getClientVersion.php?p=plexo&g=qv&v=VERSION
@@ -155,10 +163,13 @@ import threading
 import time
 import urllib.parse
 
+import games
+
 LOGIN_PATH = "/client/gamecode/qv/skin/as/"
 LOGIN_FRAME_PATH = LOGIN_PATH + "frame.html"
 LOGIN_POST_PATH = LOGIN_PATH + "login"
 GAME_PATH = "/game/play_gamecode.php"
+GAME_FILES_PREFIX = "/game/"
 ASSET_PATH = "/game/asset.js"
 VERSION_PATH = "/getClientVersion.php"
 BUILDS_PREFIX = "/builds/"
@@ -274,7 +285,7 @@ class SiteState:
     guards it all; nothing slow happens under it."""
 
     def __init__(self, version_answer, builds_dir, login_variant, beacons,
-                 version_answers=None, bench_session=None, stores=False):
+                 version_answers=None, bench_session=None, stores=False, game=None):
         self.lock = threading.Lock()
         self.version_answer = version_answer
         # The answers for single versions, by the version asked for; the default answer is
@@ -284,6 +295,7 @@ class SiteState:
         self.login_variant = login_variant
         self.beacons_on_pages = beacons
         self.stores_on_game_page = stores
+        self.game = game  # a games.Game served in place of the demo, or None
         self.faults = {}
         self.sessions = {}
         self.bench_session = bench_session
@@ -370,6 +382,11 @@ def folder_file(folder, quoted_name, content_type):
     path = os.path.realpath(os.path.join(folder, name))
     if os.path.dirname(path) != folder or not os.path.isfile(path):
         return Response.text(404, "not found\n")
+    return file_response(path, content_type)
+
+
+def file_response(path, content_type):
+    """The file at path, byte for byte, or 404 when it cannot be opened."""
     try:
         stream = open(path, "rb")
     except OSError:
@@ -610,6 +627,10 @@ class PublisherHandler(http.server.BaseHTTPRequestHandler):
             return self.sign_in(body)
         if path == GAME_PATH and read_only:
             return self.game(query)
+        if self.state.game and path.startswith(GAME_FILES_PREFIX) and read_only:
+            found = self.state.game.file_for(path[len(GAME_FILES_PREFIX):])
+            if found:
+                return file_response(found, games.content_type(found))
         if path == ASSET_PATH and read_only:
             return Response(200, b"window.qvAsset = 1;\n", "text/javascript; charset=utf-8",
                             [("Cache-Control", "max-age=86400")])
@@ -690,6 +711,8 @@ class PublisherHandler(http.server.BaseHTTPRequestHandler):
             return Response.html(403, login_needed_page(), no_store())
         names = urllib.parse.parse_qs(query, encoding="utf-8", errors="replace").get("svname")
         server = names[0] if names else session["server"]
+        if self.state.game:
+            return file_response(self.state.game.page, "text/html; charset=utf-8")
         return Response.html(200, game_page(server, session["account"],
                                             self.state.beacons_on_pages,
                                             self.state.stores_on_game_page), no_store())
@@ -1204,7 +1227,15 @@ def parse_arguments(argv):
     parser.add_argument("--bench-session", metavar="TOKEN",
                         help="a session of the demo account whose game page opens with "
                              "?token=TOKEN, without signing in")
+    parser.add_argument("--game", choices=["demo"] + sorted(games.GAMES), default="demo",
+                        help="the game served at the game address after sign-in: the demo, "
+                             + "; ".join(f"{g.name}: {g.description}"
+                                         for g in games.GAMES.values()))
     args = parser.parse_args(argv)
+    args.game = games.GAMES.get(args.game)
+    if args.game and args.game.missing():
+        parser.error(f"--game {args.game.name}: {args.game.missing()} is missing; ./setup.sh "
+                     f"installs the npm package {args.game.package} (npm ci in tools/games)")
     try:
         args.fault = [parse_fault_option(text) for text in args.fault]
     except FaultError as error:
@@ -1222,7 +1253,7 @@ def parse_arguments(argv):
 def main(argv=None):
     args = parse_arguments(sys.argv[1:] if argv is None else argv)
     state = SiteState(args.version_answer, args.builds, args.login_variant, args.beacons,
-                      args.version_answer_for, args.bench_session, args.stores)
+                      args.version_answer_for, args.bench_session, args.stores, args.game)
     for path, fault in args.fault:
         state.set_fault(path, fault)
     try:
