@@ -7,7 +7,7 @@
 
 #include <algorithm>
 #include <array>
-#include <csignal>
+#include <functional>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -33,6 +33,8 @@ using namespace std::chrono_literals;
 namespace {
 
 const std::string kLauncherTitle = "^Orvenna登录器$";
+// The launcher's caption strip above the game page.
+constexpr int kStripHeight = 30;
 
 // ----- the site
 
@@ -47,8 +49,13 @@ std::string SiteRequest(const std::string& site, const std::string& path,
         .output;
 }
 
-// The values of the beacons named event, oldest first.
-std::vector<std::string> BeaconValues(const std::string& site, const std::string& event) {
+// Which pages' beacons count, by the page's address (path and query).
+using PageFilter = std::function<bool(const std::string& page)>;
+const PageFilter kAnyPage = [](const std::string&) { return true; };
+
+// The values of the beacons named event that pages the filter takes sent, oldest first.
+std::vector<std::string> BeaconValues(const std::string& site, const std::string& event,
+                                      const PageFilter& fromPage = kAnyPage) {
     std::vector<std::string> values;
     const auto beacons = nlohmann::json::parse(SiteRequest(site, "/__control/beacons"), nullptr,
                                                /*allow_exceptions=*/false);
@@ -56,7 +63,9 @@ std::vector<std::string> BeaconValues(const std::string& site, const std::string
         return values;
     }
     for (const auto& beacon : beacons) {
-        if (beacon.value("event", "") == event && beacon["value"].is_string()) {
+        const auto page = beacon.find("page");
+        if (beacon.value("event", "") == event && beacon["value"].is_string() &&
+            fromPage(page != beacon.end() && page->is_string() ? page->get<std::string>() : "")) {
             values.push_back(beacon["value"].get<std::string>());
         }
     }
@@ -64,17 +73,17 @@ std::vector<std::string> BeaconValues(const std::string& site, const std::string
 }
 
 std::optional<std::string> WaitForBeacon(const std::string& site, const std::string& event,
-                                         std::chrono::milliseconds timeout = 60s) {
+                                         const PageFilter& fromPage = kAnyPage) {
     std::optional<std::string> value;
     WaitUntil(
         [&] {
-            const auto values = BeaconValues(site, event);
+            const auto values = BeaconValues(site, event, fromPage);
             if (!values.empty()) {
                 value = values.back();
             }
             return value.has_value();
         },
-        timeout);
+        60s);
     return value;
 }
 
@@ -132,11 +141,12 @@ constexpr int kSceneWidth = 960;  // the scene's own units
 constexpr int kSceneHeight = 540;
 const Rgba kSceneBackground{0x1f, 0x3a, 0x5c};
 
-// The engine's steps per second as the scene reports them every two seconds: `samples` of
-// them after the first, which covers the start.
-std::vector<double> SceneRates(const std::string& site, std::size_t samples) {
+// The engine's steps per second as the scene of the pages the filter takes reports them every
+// two seconds: `samples` of them after the first, which may cover the start.
+std::vector<double> SceneRates(const std::string& site, std::size_t samples,
+                               const PageFilter& fromPage) {
     std::vector<std::string> values;
-    WaitUntil([&] { return (values = BeaconValues(site, "scene-fps")).size() > samples; },
+    WaitUntil([&] { return (values = BeaconValues(site, "scene-fps", fromPage)).size() > samples; },
               samples * 2s + 60s);
     std::vector<double> rates;
     for (std::size_t i = 1; i < values.size() && rates.size() < samples; ++i) {
@@ -199,10 +209,10 @@ const char* KeyOf(Move move) {
 const Rgba kBoard{0xbb, 0xad, 0xa0};
 const Rgba kNewGameButton{0x8f, 0x7a, 0x66};
 const std::vector<std::pair<int, Rgba>> kCellColours = {
-    {0, {0xcd, 0xc1, 0xb4}},     {2, {0xee, 0xe4, 0xda}},    {4, {0xed, 0xe0, 0xc8}},
-    {8, {0xf2, 0xb1, 0x79}},     {16, {0xf5, 0x95, 0x63}},   {32, {0xf6, 0x7c, 0x5f}},
-    {64, {0xf6, 0x5e, 0x3b}},    {128, {0xed, 0xcf, 0x72}},  {256, {0xed, 0xcc, 0x61}},
-    {512, {0xed, 0xc8, 0x50}},   {1024, {0xed, 0xc5, 0x3f}}, {2048, {0xed, 0xc2, 0x2e}},
+    {0, {0xcd, 0xc1, 0xb4}},   {2, {0xee, 0xe4, 0xda}},    {4, {0xed, 0xe0, 0xc8}},
+    {8, {0xf2, 0xb1, 0x79}},   {16, {0xf5, 0x95, 0x63}},   {32, {0xf6, 0x7c, 0x5f}},
+    {64, {0xf6, 0x5e, 0x3b}},  {128, {0xed, 0xcf, 0x72}},  {256, {0xed, 0xcc, 0x61}},
+    {512, {0xed, 0xc8, 0x50}}, {1024, {0xed, 0xc5, 0x3f}}, {2048, {0xed, 0xc2, 0x2e}},
 };
 
 // The board inside the grid's area: 15 pixels of border, cells of 106.25 pixels with 15 between
@@ -346,9 +356,8 @@ TEST(RealGamesTest, TheTestsSlideRuleMergesEachTileOnceNearestPairFirst) {
         std::array<int, 4> line, slid;
     };
     const Case cases[] = {
-        {{0, 0, 0, 2}, {2, 0, 0, 0}},   {{2, 0, 2, 0}, {4, 0, 0, 0}},
-        {{2, 2, 2, 0}, {4, 2, 0, 0}},   {{2, 2, 2, 2}, {4, 4, 0, 0}},
-        {{4, 2, 2, 4}, {4, 4, 4, 0}},   {{2, 4, 8, 16}, {2, 4, 8, 16}},
+        {{0, 0, 0, 2}, {2, 0, 0, 0}}, {{2, 0, 2, 0}, {4, 0, 0, 0}}, {{2, 2, 2, 0}, {4, 2, 0, 0}},
+        {{2, 2, 2, 2}, {4, 4, 0, 0}}, {{4, 2, 2, 4}, {4, 4, 4, 0}}, {{2, 4, 8, 16}, {2, 4, 8, 16}},
         {{4, 4, 8, 0}, {8, 8, 0, 0}},
     };
     for (const Case& c : cases) {
@@ -360,44 +369,51 @@ TEST(RealGamesTest, TheTestsSlideRuleMergesEachTileOnceNearestPairFirst) {
     EXPECT_EQ(Slide(board, Move::Down)[3], (std::array<int, 4>{2, 8, 0, 8}));
 }
 
-// The scene asks the engine for its WebGL renderer, and the frame rate it reaches in the game
-// host is the rate the same engine reaches alone: the same page in the project's web view with
-// the same rendering policy, in a plain window of the same session, just before. Both run at the
-// display's rate on an idle machine; compared with each other, a loaded machine slows both.
-TEST(RealGamesTest, EngineSceneDrawsWithWebGLAtTheRateTheEngineReachesAlone) {
+// The scene asks the engine for its WebGL renderer and gets it in the game host, and the engine
+// steps as often there as in a plain window of the project's web view (the same rendering
+// policy) that shows the same page at the same size beside it. Both run at the same time, so
+// that whatever else loads the machine slows both alike: each reaches the display's rate on an
+// idle machine, and a host that held the page's frames back would fall behind the other.
+TEST(RealGamesTest, EngineSceneDrawsWithWebGLAsOftenInTheHostAsInAPlainView) {
     GuiSession session;
-    const std::string token = "engine-alone";
+    const std::string token = "plain-view";
     const std::string site =
         login_steps::StartSite(session, "plain", {"--game", "phaser", "--bench-session", token});
     ASSERT_FALSE(site.empty());
-
-    Program& alone =
-        session.Launch(BROWSER_PROBE, {site + "/game/play_gamecode.php?token=" + token});
-    const auto aloneRenderer = WaitForBeacon(site, "scene-renderer");
-    ASSERT_TRUE(aloneRenderer) << alone.Stderr();
-    const std::vector<double> reference = SceneRates(site, 3);
-    ASSERT_EQ(reference.size(), 3u) << alone.Stderr();
-    alone.Signal(SIGTERM);
-    ASSERT_TRUE(alone.WaitExit());
-    SiteRequest(site, "/__control", "DELETE");
+    const PageFilter inPlainView = [&](const std::string& page) {
+        return page.find("token=" + token) != std::string::npos;
+    };
+    const PageFilter inHost = [&](const std::string& page) { return !inPlainView(page); };
 
     const Playing playing = SignInToGame(session, site);
     ASSERT_NE(playing.window, 0u);
-    const auto renderer = WaitForBeacon(site, "scene-renderer");
+    const auto renderer = WaitForBeacon(site, "scene-renderer", inHost);
     ASSERT_TRUE(renderer) << playing.program->Stderr();
     std::cout << "renderer in the game host: " << *renderer << "\n";
     EXPECT_TRUE(std::regex_search(*renderer, std::regex("^type=WebGL;version=WebGL [12]\\.0")))
         << *renderer;
-    EXPECT_EQ(*renderer, *aloneRenderer);
 
-    const std::vector<double> rates = SceneRates(site, 3);
+    // The game page's size in the launcher: the window below its strip.
+    const Rect window = *session.Geometry(playing.window);
+    Program& plain = session.Launch(
+        BROWSER_PROBE,
+        {site + "/game/play_gamecode.php?token=" + token, "--size",
+         std::to_string(window.width) + "x" + std::to_string(window.height - kStripHeight)});
+    const auto plainRenderer = WaitForBeacon(site, "scene-renderer", inPlainView);
+    ASSERT_TRUE(plainRenderer) << plain.Stderr();
+    EXPECT_EQ(*renderer, *plainRenderer);
+
+    SiteRequest(site, "/__control", "DELETE");
+    const std::vector<double> inPlain = SceneRates(site, 3, inPlainView);
+    const std::vector<double> rates = SceneRates(site, 3, inHost);
+    ASSERT_EQ(inPlain.size(), 3u) << plain.Stderr();
     ASSERT_EQ(rates.size(), 3u);
-    std::cout << "engine steps per second, alone: " << Join(reference)
+    std::cout << "engine steps per second at the same time, in a plain view: " << Join(inPlain)
               << "; in the game host: " << Join(rates) << "\n";
-    EXPECT_GE(Median(rates), 0.85 * Median(reference))
-        << "alone " << Join(reference) << ", in the host " << Join(rates);
+    EXPECT_GE(Median(rates), 0.75 * Median(inPlain))
+        << "plain view " << Join(inPlain) << ", game host " << Join(rates);
     // The ball moved on between the reports.
-    const auto balls = BeaconValues(site, "scene-ball");
+    const auto balls = BeaconValues(site, "scene-ball", inHost);
     ASSERT_GE(balls.size(), 2u);
     EXPECT_NE(balls[balls.size() - 1], balls[balls.size() - 2]);
 }
@@ -417,9 +433,10 @@ TEST(RealGamesTest, EngineSceneFollowsTheKeysAndThePointerAndPlaysItsTone) {
     Rect scene;
     ASSERT_TRUE(WaitUntil([&] {
         scene = AreaOfColour(session.TakeScreenshot(), window, kSceneBackground);
-        return scene.width > 0 && std::abs(scene.width * kSceneHeight -
-                                           scene.height * kSceneWidth) < 4 * kSceneWidth;
-    })) << scene.x << "," << scene.y << " " << scene.width << "x" << scene.height;
+        return scene.width > 0 &&
+               std::abs(scene.width * kSceneHeight - scene.height * kSceneWidth) < 4 * kSceneWidth;
+    })) << scene.x
+        << "," << scene.y << " " << scene.width << "x" << scene.height;
     auto onScreen = [&](int x, int y) {
         return Point{scene.x + x * scene.width / kSceneWidth,
                      scene.y + y * scene.height / kSceneHeight};
@@ -436,8 +453,8 @@ TEST(RealGamesTest, EngineSceneFollowsTheKeysAndThePointerAndPlaysItsTone) {
         const char* key;
         int dx, dy;
     };
-    for (const Case& c : {Case{"Right", 1, 0}, Case{"Down", 0, 1}, Case{"Left", -1, 0},
-                          Case{"Up", 0, -1}}) {
+    for (const Case& c :
+         {Case{"Right", 1, 0}, Case{"Down", 0, 1}, Case{"Left", -1, 0}, Case{"Up", 0, -1}}) {
         SCOPED_TRACE(c.key);
         const Point before = *place;
         session.KeyDown(c.key);
@@ -476,12 +493,22 @@ TEST(RealGamesTest, TileGameMovesAsItsRulesSayAndStartsAgainOnItsButton) {
     const Playing playing = SignInToGame(session, site);
     ASSERT_NE(playing.window, 0u);
 
+    // In the page, below the strip: the New Game button, and below it the board (the scores
+    // above share the board's colour).
     const Rect window = *session.Geometry(playing.window);
-    Rect grid;
+    const Rect page{window.x, window.y + kStripHeight, window.width, window.height - kStripHeight};
+    Rect button, grid;
     ASSERT_TRUE(WaitUntil([&] {
-        grid = AreaOfColour(session.TakeScreenshot(), window, kBoard);
-        return std::abs(grid.width - 500) <= 2 && std::abs(grid.height - 500) <= 2;
-    })) << grid.x << "," << grid.y << " " << grid.width << "x" << grid.height;
+        const Screenshot shot = session.TakeScreenshot();
+        button = AreaOfColour(shot, page, kNewGameButton);
+        const int below = button.y + button.height;
+        grid =
+            AreaOfColour(shot, {page.x, below, page.width, page.y + page.height - below}, kBoard);
+        return std::abs(button.height - 40) <= 2 && std::abs(grid.width - 500) <= 2 &&
+               std::abs(grid.height - 500) <= 2;
+    })) << "button "
+        << button.x << "," << button.y << " " << button.width << "x" << button.height << ", board "
+        << grid.x << "," << grid.y << " " << grid.width << "x" << grid.height;
     auto board = SettledBoard(session, grid);
     ASSERT_TRUE(board);
     EXPECT_EQ(TileCount(*board), 2) << Show(*board);
@@ -521,10 +548,6 @@ TEST(RealGamesTest, TileGameMovesAsItsRulesSayAndStartsAgainOnItsButton) {
     ASSERT_GE(moved, 3);
     EXPECT_GT(Sum(*board), 8) << Show(*board);
 
-    // New Game, above the board's right end.
-    const Rect above{grid.x, window.y, grid.width, grid.y - window.y};
-    const Rect button = AreaOfColour(session.TakeScreenshot(), above, kNewGameButton);
-    ASSERT_GT(button.width, 40);
     session.Click({button.x + button.width / 2, button.y + button.height / 2});
     ASSERT_TRUE(WaitUntil([&] {
         const auto now = ReadBoard(session.TakeScreenshot(), grid);

@@ -120,7 +120,8 @@ Control (loopback clients only; these requests are neither recorded nor faulted)
     GET  /__control/requests        the request log: method, target, path, status, fault,
                                     time, headers
     GET  /__control/versions        the version requests: p, g, v, answer, time
-    GET  /__control/beacons         the beacons: event, time (seconds since the epoch)
+    GET  /__control/beacons         the beacons: event, value, time (seconds since the epoch),
+                                    page (path and query of the Referer, the sending page)
 
 Tests
 -----
@@ -647,8 +648,10 @@ class PublisherHandler(http.server.BaseHTTPRequestHandler):
             fields = urllib.parse.parse_qs(query)
             event = fields.get("event", [""])[0]
             value = fields.get("value", [None])[0]
+            page = beacon_page(self.headers.get("Referer"))
             with self.state.lock:
-                self.state.beacons.append({"event": event, "value": value, "time": time.time()})
+                self.state.beacons.append({"event": event, "value": value, "time": time.time(),
+                                           "page": page})
             return Response(204)
         return Response.text(404, "not found\n")
 
@@ -799,6 +802,15 @@ class PublisherHandler(http.server.BaseHTTPRequestHandler):
             with state.lock:
                 return Response.json(200, list(getattr(state, name)))
         return Response.json(404, {"error": "unknown control request"})
+
+
+def beacon_page(referer):
+    """The page that sent a beacon, as path and query of its Referer (None without one), so
+    that two clients on the same page of one site can be told apart."""
+    if not referer:
+        return None
+    parts = urllib.parse.urlsplit(referer)
+    return parts.path + ("?" + parts.query if parts.query else "")
 
 
 def no_store():

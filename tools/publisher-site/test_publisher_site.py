@@ -1210,11 +1210,16 @@ class ControlAndLogTest(SiteTestCase):
         status, _, _ = self.site.request("POST", "/beacon?event=unload", body=b"x")
         self.assertEqual(status, 204)
         self.assertEqual(self.site.get("/beacon?event=game-fps&value=59.8")[0], 204)
+        # The sending page, from the Referer, tells two clients of one page apart.
+        referer = f"http://{self.site.authority}{GAME_PATH}?token=a&svname=b#frag"
+        self.assertEqual(self.site.get("/beacon?event=game-fps&value=30",
+                                       headers={"Referer": referer})[0], 204)
         after = time.time()
         _, beacons = self.site.control("GET", "/beacons")
-        self.assertEqual([(b["event"], b["value"]) for b in beacons],
-                         [("login-page-load", None), ("game-page-load", None), ("unload", None),
-                          ("game-fps", "59.8")])
+        self.assertEqual([(b["event"], b["value"], b["page"]) for b in beacons],
+                         [("login-page-load", None, None), ("game-page-load", None, None),
+                          ("unload", None, None), ("game-fps", "59.8", None),
+                          ("game-fps", "30", f"{GAME_PATH}?token=a&svname=b")])
         times = [b["time"] for b in beacons]
         self.assertEqual(times, sorted(times))
         self.assertGreaterEqual(times[0], before)
