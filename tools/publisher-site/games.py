@@ -16,8 +16,13 @@ GAMES_DIR = os.path.realpath(os.path.join(os.path.dirname(__file__), "..", "game
 MODULES_DIR = os.path.join(GAMES_DIR, "node_modules")
 
 # Types the platform's table may lack; the engine checks none of them, browsers some.
-EXTRA_TYPES = {".js": "text/javascript", ".woff": "font/woff", ".eot":
-               "application/vnd.ms-fontobject", ".svg": "image/svg+xml", ".ico": "image/x-icon"}
+EXTRA_TYPES = {
+    ".js": "text/javascript",
+    ".woff": "font/woff",
+    ".eot": "application/vnd.ms-fontobject",
+    ".svg": "image/svg+xml",
+    ".ico": "image/x-icon",
+}
 
 
 class Game:

@@ -42,8 +42,8 @@ POST /client/gamecode/qv/skin/as/login
     address is not needed; without svname the server chosen at sign-in is shown.
 --game NAME
     The game address serves a third-party game instead of the demo (games.py): "phaser", a
-    small scene of ours on that engine (tools/games/engine-scene), or "2048", a complete game;
-    "demo" is the default. The game's page is served byte for byte at the game address under
+    small scene of ours on the Phaser engine (tools/games/engine-scene), or "2048", a complete
+    game as published; "demo" is the default. The game's page is served byte for byte at the game address under
     the same sign-in rule, and the files it names relative to it (/game/js/x.js, ...) from
     the game's folders, the npm packages ./setup.sh installs into tools/games/node_modules.
     The scene reports its renderer, frame rate, moves, tones and full screen as beacons
@@ -712,10 +712,10 @@ class PublisherHandler(http.server.BaseHTTPRequestHandler):
         session = self.session(query)
         if session is None:
             return Response.html(403, login_needed_page(), no_store())
-        names = urllib.parse.parse_qs(query, encoding="utf-8", errors="replace").get("svname")
-        server = names[0] if names else session["server"]
         if self.state.game:
             return file_response(self.state.game.page, "text/html; charset=utf-8")
+        names = urllib.parse.parse_qs(query, encoding="utf-8", errors="replace").get("svname")
+        server = names[0] if names else session["server"]
         return Response.html(200, game_page(server, session["account"],
                                             self.state.beacons_on_pages,
                                             self.state.stores_on_game_page), no_store())
