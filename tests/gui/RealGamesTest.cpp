@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <iostream>
 #include <nlohmann/json.hpp>
@@ -457,9 +459,16 @@ TEST(RealGamesTest, EngineSceneFollowsTheKeysAndThePointerAndPlaysItsTone) {
          {Case{"Right", 1, 0}, Case{"Down", 0, 1}, Case{"Left", -1, 0}, Case{"Up", 0, -1}}) {
         SCOPED_TRACE(c.key);
         const Point before = *place;
+        // Held until the square has gone some way, however slowly a loaded machine draws.
         session.KeyDown(c.key);
-        std::this_thread::sleep_for(500ms);
+        const bool went = WaitUntil([&] {
+            const auto values = BeaconValues(site, "scene-player");
+            int x = before.x, y = before.y;
+            return !values.empty() && std::sscanf(values.back().c_str(), "%d,%d", &x, &y) == 2 &&
+                   std::abs(x - before.x) + std::abs(y - before.y) >= 40;
+        });
         session.KeyUp(c.key);
+        ASSERT_TRUE(went);
         place = SettledPlayer(site);
         ASSERT_TRUE(place);
         const int moved = c.dx ? (place->x - before.x) * c.dx : (place->y - before.y) * c.dy;
