@@ -17,3 +17,20 @@ inline constexpr std::uint32_t kWmGameWndFit = 3027;  // launcher to host, sent
 // and the host posts back when it is done, wParam 1 when they were cleared.
 inline constexpr std::uint32_t kWmGameWndClearCache = 3028;    // launcher to host, posted
 inline constexpr std::uint32_t kWmGameWndCacheCleared = 3029;  // host to launcher, posted
+// The game page entered (wParam 1) or left (wParam 0) its own full screen, which the launcher's
+// full screen follows.
+inline constexpr std::uint32_t kWmGameWndPageFullScreen = 3030;  // host to launcher, posted
+// The launcher left its full screen by its own means: the page leaves its own too.
+inline constexpr std::uint32_t kWmGameWndLeavePageFullScreen = 3031;  // launcher to host, posted
+// The launcher window's visibility (wParam: a GameWndVisibility), whenever it changes and to a
+// host that has just attached. The host stops drawing the page while the window is not shown.
+inline constexpr std::uint32_t kWmGameWndVisibility = 3032;  // launcher to host, posted
+
+enum class GameWndVisibility : std::int32_t {
+    Shown = 0,
+    Minimized = 1,
+    // Hidden by the boss key, the boss button or the tray menu, also where that hiding is done
+    // as a minimise (no tray shows the icon): the player wants the game out of sight and
+    // silent.
+    HiddenByBoss = 2,
+};

@@ -2,15 +2,41 @@
 
 #include "app/AppPaths.h"
 #include "app/StartupMode.h"
+#include "gamehost/GameHostSignIn.h"
 #include "gamehost/GameWndDlg.h"
+#include "platform/CookieRecords.h"
+#include "platform/DebugOutput.h"
+#include "platform/InheritedInput.h"
 #include "platform/XWindowId.h"
 #include "platform/desktop/WebView.h"
 
+namespace {
+
+// The login's session cookies, when the launcher handed them over; a host started without
+// the pipe (by an older launcher, or by hand) has none and relies on the stored ones.
+std::vector<platform::WebCookie> TakeSignInCookies() {
+    const auto records = platform::TakeInheritedInput(
+        kSignInCookiesVariable, platform::kMaxInheritedInput, kSignInCookiesTimeout);
+    if (!records) {
+        return {};
+    }
+    platform::ParsedCookies parsed = platform::ParseCookies(*records);
+    platform::DebugOutput("sign-in cookies from the launcher: " +
+                          std::to_string(parsed.cookies.size()));
+    if (!parsed.complete) {
+        platform::DebugOutput("the sign-in cookie records ended broken; the rest was left out");
+    }
+    return std::move(parsed.cookies);
+}
+
+}  // namespace
+
 int RunGameHost(const AppPaths& paths, const GameHostArgs& args) {
-    // The login's web data: the sign-in cookie reaches the game page.
+    std::vector<platform::WebCookie> signIn = TakeSignInCookies();
+    // The login's web data: the stored sign-in cookie reaches the game page.
     platform::ConfigureWebData(paths.webDataFolder, paths.webCacheFolder);
     // The command line carries the launcher's window id as a signed 32-bit number.
-    CGameWndDlg window(platform::XWindowId(static_cast<std::uint32_t>(args.frameWnd)),
-                       args.gameUrl);
+    CGameWndDlg window(platform::XWindowId(static_cast<std::uint32_t>(args.frameWnd)), args.gameUrl,
+                       std::move(signIn));
     return window.DoModal();
 }

@@ -1,11 +1,15 @@
 #include "gamehost/GameWndDlg.h"
 
 #include <chrono>
+#include <optional>
+#include <utility>
 
 #include "gamehost/GameHostMessages.h"
 #include "gamehost/MyHtmlView.h"
+#include "gamehost/PageVisibility.h"
 #include "platform/DebugOutput.h"
 #include "platform/WindowMessageCodec.h"
+#include "platform/desktop/CookieJar.h"
 #include "platform/desktop/Embedding.h"
 #include "platform/desktop/WebView.h"
 #include "platform/desktop/WindowMessages.h"
@@ -21,8 +25,11 @@ constexpr auto kForcedEnd = std::chrono::milliseconds(1000);
 
 }  // namespace
 
-CGameWndDlg::CGameWndDlg(platform::XWindowId frameWnd, std::string gameUrl)
-    : m_hFrameWnd(frameWnd), m_strGameUrl(std::move(gameUrl)) {}
+CGameWndDlg::CGameWndDlg(platform::XWindowId frameWnd, std::string gameUrl,
+                         std::vector<platform::WebCookie> signInCookies)
+    : m_hFrameWnd(frameWnd),
+      m_strGameUrl(std::move(gameUrl)),
+      m_signInCookies(std::move(signInCookies)) {}
 
 // The members go in the reverse of their order: the watch and the message receiver before the
 // page and the window.
@@ -41,8 +48,14 @@ void CGameWndDlg::OnInitDialog() {
         GtkWidget* window = m_plug->Widget();
         m_pHtmlView = std::make_unique<CMyHtmlView>();
         m_pHtmlView->SetRefreshHandler([this] { Reload(); });
+        // The plug cannot cover the monitor: the launcher's window does, and the page's
+        // element fills this window, which the launcher's fit makes the whole of its own.
+        m_pHtmlView->SetFullScreenHandler([frame = m_hFrameWnd](bool enter) {
+            platform::DebugOutput(std::string("game page full screen: ") + (enter ? "1" : "0"));
+            platform::PostWindowMessage(frame, {kWmGameWndPageFullScreen, enter ? 1 : 0, 0});
+        });
         gtk_container_add(GTK_CONTAINER(window), m_pHtmlView->Widget());
-        m_pHtmlView->Navigate(m_strGameUrl);
+        LoadGamePage();
         gtk_widget_show_all(window);
         // Keys typed into the game reach the page.
         m_pHtmlView->Focus();
@@ -64,6 +77,22 @@ void CGameWndDlg::OnInitDialog() {
         kWatchInterval, kForcedEnd);
 }
 
+void CGameWndDlg::LoadGamePage() {
+    if (m_signInCookies.empty()) {
+        m_pHtmlView->Navigate(m_strGameUrl);
+        return;
+    }
+    // The page's very first request must carry the sign-in.
+    m_signInAdd =
+        platform::AddCookies(std::exchange(m_signInCookies, {}), [this](std::size_t added) {
+            platform::DebugOutput("sign-in cookies set: " + std::to_string(added));
+            m_signInAdd.reset();
+            if (m_pHtmlView) {
+                m_pHtmlView->Navigate(m_strGameUrl);
+            }
+        });
+}
+
 std::int32_t CGameWndDlg::OnMessage(std::uint32_t message, std::int32_t wParam) {
     switch (message) {
         case kWmGameWndFit:
@@ -74,8 +103,17 @@ std::int32_t CGameWndDlg::OnMessage(std::uint32_t message, std::int32_t wParam) 
                 gtk_widget_show(m_plug->Widget());
             }
             return 0;
+        case kWmGameWndVisibility:
+            platform::DebugOutput("game host visibility: " + std::to_string(wParam));
+            SetPageVisibility(wParam);
+            return 0;
         case kWmGameWndReload:
             Reload();
+            return 0;
+        case kWmGameWndLeavePageFullScreen:
+            if (m_pHtmlView) {
+                m_pHtmlView->LeaveFullScreen();
+            }
             return 0;
         case kWmGameWndClearCache:
             ClearCache();
@@ -85,6 +123,13 @@ std::int32_t CGameWndDlg::OnMessage(std::uint32_t message, std::int32_t wParam) 
             return 0;
         default:
             return 0;
+    }
+}
+
+void CGameWndDlg::SetPageVisibility(std::int32_t visibility) {
+    const std::optional<PageVisibility> page = PageVisibilityFor(visibility);
+    if (page && m_pHtmlView) {
+        m_pHtmlView->SetVisibility(*page);
     }
 }
 
@@ -105,7 +150,8 @@ void CGameWndDlg::ClearCache() {
 }
 
 void CGameWndDlg::Reload() {
-    if (m_pHtmlView) {
+    // Before the sign-in is in the engine, the first load is still to come.
+    if (m_pHtmlView && !m_signInAdd) {
         platform::DebugOutput("game page reloaded");
         m_pHtmlView->Navigate(m_strGameUrl);
     }

@@ -46,6 +46,21 @@ bool CMyHtmlView::Navigate(const std::string& url) {
     return m_view->LoadUri(url);
 }
 
+void CMyHtmlView::SetFullScreenHandler(std::function<void(bool enter)> handler) {
+    m_view->SetFullScreenHandler(std::move(handler));
+}
+
+void CMyHtmlView::LeaveFullScreen() {
+    m_view->LeaveFullScreen();
+}
+
 void CMyHtmlView::Focus() {
     m_view->Focus();
+}
+
+void CMyHtmlView::SetVisibility(const PageVisibility& visibility) {
+    m_view->SetPageVisible(visibility.visible);
+    m_view->SetMuted(visibility.muted);
+    platform::DebugOutput(std::string("game page ") + (visibility.visible ? "shown" : "hidden") +
+                          ", muted: " + (m_view->IsMuted() ? "1" : "0"));
 }

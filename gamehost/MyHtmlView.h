@@ -6,6 +6,8 @@
 
 #include <gtk/gtk.h>
 
+#include "gamehost/PageVisibility.h"
+
 namespace platform {
 class WebView;
 }
@@ -27,8 +29,16 @@ public:
     bool Navigate(const std::string& url);
     // Gives the page the keyboard.
     void Focus();
+    // Shows or hides the page to its engine and silences it or lets it be heard; the debug
+    // output tells what the engine has made of it.
+    void SetVisibility(const PageVisibility& visibility);
     // Called for F5 pressed in the page; the key is kept from the page.
     void SetRefreshHandler(std::function<void()> handler) { m_onRefresh = std::move(handler); }
+    // Called when the page enters (true) or leaves (false) its own full screen, in which its
+    // element fills this view; the view's window is the handler's to place.
+    void SetFullScreenHandler(std::function<void(bool enter)> handler);
+    // Takes the page out of its full screen; the leave is reported as usual.
+    void LeaveFullScreen();
 
 private:
     std::unique_ptr<platform::WebView> m_view;

@@ -4,7 +4,9 @@
 
 #include "app/StartupMode.h"
 #include "gamehost/GameHostMessages.h"
+#include "gamehost/GameHostSignIn.h"
 #include "platform/DebugOutput.h"
+#include "platform/InheritedInput.h"
 #include "platform/Process.h"
 #include "platform/WindowMessageCodec.h"
 #include "platform/desktop/Embedding.h"
@@ -34,6 +36,16 @@ bool GameHostLink::SocketHasFocus() const {
     return gtk_widget_has_focus(m_socket->Widget());
 }
 
+void GameHostLink::SetSignInCookies(const std::vector<platform::WebCookie>& cookies) {
+    m_signInRecords = platform::SerializeCookies(cookies);
+    m_signInCount = cookies.size();
+    if (m_signInRecords.size() > platform::kMaxInheritedInput) {
+        platform::DebugOutput("the sign-in cookies are too large to hand to the game host");
+        m_signInRecords.clear();
+        m_signInCount = 0;
+    }
+}
+
 void GameHostLink::Start() {
     gtk_widget_realize(m_socket->Widget());
     m_messages = std::make_unique<platform::WindowMessageReceiver>(m_socket->Widget());
@@ -51,9 +63,18 @@ void GameHostLink::Launch() {
     const std::string line =
         FormatGameHostLine(m_program, static_cast<std::int32_t>(m_socket->Id().Value()), m_gameUrl);
     m_closing = false;
+    if (m_signInCount > 0) {
+        platform::DebugOutput("sign-in cookies for the game host: " +
+                              std::to_string(m_signInCount));
+    }
     // Started from a worker, so the window goes on at once whatever starting a process costs.
-    m_workers.Start([program = m_program, line] { return platform::SpawnProcess(program, line); },
-                    [this](const auto& pid) { OnStarted(pid ? static_cast<int>(*pid) : 0); });
+    m_workers.Start(
+        [program = m_program, line, cookies = m_signInRecords, count = m_signInCount] {
+            return count > 0 ? platform::SpawnProcessWithInput(program, line,
+                                                               kSignInCookiesVariable, cookies)
+                             : platform::SpawnProcess(program, line);
+        },
+        [this](const auto& pid) { OnStarted(pid ? static_cast<int>(*pid) : 0); });
 }
 
 void GameHostLink::OnStarted(int pid) {
@@ -84,6 +105,7 @@ void GameHostLink::OnEnded() {
 
 void GameHostLink::ForgetWindow() {
     m_hGameWnd = {};
+    m_toldVisibility.reset();
     if (m_handlers.attachedChanged) {
         m_handlers.attachedChanged(false);
     }
@@ -116,7 +138,34 @@ bool GameHostLink::ClearCaches() {
     return m_hGameWnd && platform::PostWindowMessage(m_hGameWnd, {kWmGameWndClearCache, 0, 0});
 }
 
+void GameHostLink::LeavePageFullScreen() {
+    if (m_hGameWnd) {
+        platform::PostWindowMessage(m_hGameWnd, {kWmGameWndLeavePageFullScreen, 0, 0});
+    }
+}
+
+void GameHostLink::SetVisibility(GameWndVisibility visibility) {
+    m_visibility = visibility;
+    if (m_toldVisibility != visibility) {
+        PostVisibility();
+    }
+}
+
+void GameHostLink::PostVisibility() {
+    if (m_hGameWnd &&
+        platform::PostWindowMessage(
+            m_hGameWnd, {kWmGameWndVisibility, static_cast<std::int32_t>(m_visibility), 0})) {
+        m_toldVisibility = m_visibility;
+    }
+}
+
 std::int32_t GameHostLink::OnMessage(std::uint32_t message, std::int32_t wParam) {
+    if (message == kWmGameWndPageFullScreen) {
+        if (m_handlers.pageFullScreen) {
+            m_handlers.pageFullScreen(wParam != 0);
+        }
+        return 0;
+    }
     if (message == kWmGameWndCacheCleared) {
         if (m_handlers.cachesCleared) {
             m_handlers.cachesCleared();
@@ -125,13 +174,16 @@ std::int32_t GameHostLink::OnMessage(std::uint32_t message, std::int32_t wParam)
     }
     if (message == kWmGameWndAttach) {
         m_hGameWnd = platform::XWindowId(static_cast<std::uint32_t>(wParam));
+        m_toldVisibility.reset();
         if (m_handlers.attachedChanged) {
             m_handlers.attachedChanged(true);
         }
         platform::DebugOutput("game host attached: " + m_hGameWnd.ToString());
-        // Placed once this answer has reached the host, which waits for it.
+        // Placed, and told whether the window shows (a host started again while it is hidden
+        // draws nothing), once this answer has reached the host, which waits for it.
         m_fitAfterAttach = platform::SourceId::Timeout(0, [this] {
             Fit(m_handlers.fillsWholeWindow && m_handlers.fillsWholeWindow());
+            PostVisibility();
             return false;
         });
     }

@@ -5,9 +5,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "gamehost/GameHostMessages.h"
 #include "launcher/HostRestarts.h"
+#include "platform/CookieRecords.h"
 #include "platform/MainLoop.h"
 #include "platform/XWindowId.h"
 
@@ -19,7 +23,8 @@ class WindowMessageReceiver;
 // The game host: a second process of the program that shows the game page and puts its window
 // into this link's socket. The link starts it, watches it, starts it again when it ends on its
 // own (a few times a minute at most), and carries the launcher's messages to it: fit, reload,
-// clear the caches, close.
+// clear the caches, the window's visibility, leave the page's full screen, close; and the page's
+// full screen back.
 class GameHostLink {
 public:
     // What the link tells its owner.
@@ -31,6 +36,8 @@ public:
         std::function<bool()> fillsWholeWindow;
         // The host has cleared its engine's caches, as asked by ClearCaches.
         std::function<void()> cachesCleared;
+        // The game page entered (true) or left (false) its own full screen.
+        std::function<void(bool enter)> pageFullScreen;
     };
 
     // program: the executable to start in game-host mode; gameUrl: the page it shows.
@@ -44,6 +51,10 @@ public:
     GtkWidget* SocketWidget() const;
     // Whether the keyboard focus is in the socket, i.e. keys go to the game page.
     bool SocketHasFocus() const;
+
+    // The login's cookies that the host must hold before it asks for the game page (see
+    // CookiesForGameHost); every host started from now on gets them over an inherited pipe.
+    void SetSignInCookies(const std::vector<platform::WebCookie>& cookies);
 
     // Starts the host; the socket must be in the launcher window, which must be made. The host
     // announces its window when its page is up.
@@ -59,6 +70,11 @@ public:
     // Asks the host to clear its engine's caches; the answer arrives as cachesCleared. False
     // when there is no host window to ask.
     bool ClearCaches();
+    // Takes the game page out of its own full screen; its leave comes back as pageFullScreen.
+    void LeavePageFullScreen();
+    // The launcher window's visibility now. The host is told when it differs from what it was
+    // last told, and a host that attaches is told at once.
+    void SetVisibility(GameWndVisibility visibility);
 
 private:
     void Launch();
@@ -67,13 +83,18 @@ private:
     // The host's window is gone: nothing more is sent to it.
     void ForgetWindow();
     std::int32_t OnMessage(std::uint32_t message, std::int32_t wParam);
+    void PostVisibility();
 
     std::string m_program;
     std::string m_gameUrl;
+    std::string m_signInRecords;  // secret: never logged
+    std::size_t m_signInCount = 0;
     Handlers m_handlers;
     std::unique_ptr<platform::EmbedSocket> m_socket;
     std::unique_ptr<platform::WindowMessageReceiver> m_messages;
     platform::XWindowId m_hGameWnd;  // the host's window, once it has announced itself
+    GameWndVisibility m_visibility = GameWndVisibility::Shown;
+    std::optional<GameWndVisibility> m_toldVisibility;  // what the attached host was told
     int m_hostPid = 0;
     bool m_closing = false;  // the host was told to close; its end is no accident
     HostRestarts m_restarts;

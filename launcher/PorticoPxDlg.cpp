@@ -4,6 +4,7 @@
 #include "app/StringTable.h"
 #include "launcher/CacheCleaning.h"
 #include "launcher/CaptionStrip.h"
+#include "launcher/CookiesForGameHost.h"
 #include "launcher/GameHostLink.h"
 #include "launcher/HotkeyText.h"
 #include "launcher/ServerName.h"
@@ -14,6 +15,7 @@
 #include "platform/GLibHandles.h"
 #include "platform/Process.h"
 #include "platform/Resources.h"
+#include "platform/desktop/CookieJar.h"
 #include "platform/desktop/GlobalHotkeys.h"
 #include "platform/desktop/TrayIcon.h"
 #include "platform/desktop/WebView.h"
@@ -62,8 +64,6 @@ bool CPortico_PxDlg::OnInitDialog() {
     if (!RunLogin()) {
         return false;
     }
-    // The game page runs in the host's engine; this process keeps none while the game runs.
-    platform::ReleaseWebEngine();
     platform::DebugOutput("game address: " + platform::AddressForLog(m_strGameUrl));
     CreateParts();
 
@@ -81,8 +81,28 @@ bool CPortico_PxDlg::OnInitDialog() {
     Apply(m_state.Initialize());
     m_cleaning->Create(Window());
     RegisterHotkeys();
-    m_host->Start();
+    StartHostWithSignIn();
     return true;
+}
+
+void CPortico_PxDlg::StartHostWithSignIn() {
+    // A session cookie of the login lives only in this process's engine: the host's engine
+    // shares only the stored ones.
+    m_signInRead =
+        platform::ReadAllCookies([this](std::optional<std::vector<platform::WebCookie>> jar) {
+            // The game page runs in the host's engine; this process keeps none while the game
+            // runs.
+            platform::ReleaseWebEngine();
+            if (m_ending) {
+                return;
+            }
+            if (!jar) {
+                platform::DebugOutput("the login's cookies could not be read");
+            }
+            m_host->SetSignInCookies(jar ? CookiesForGameHost(*jar)
+                                         : std::vector<platform::WebCookie>{});
+            m_host->Start();
+        });
 }
 
 bool CPortico_PxDlg::RunLogin() {
@@ -128,6 +148,7 @@ void CPortico_PxDlg::CreateParts() {
             .attachedChanged = [this](bool attached) { m_state.SetHostAttached(attached); },
             .fillsWholeWindow = [this] { return m_state.FullScreen(); },
             .cachesCleared = [this] { m_cleaning->OnHostCleared(); },
+            .pageFullScreen = [this](bool enter) { Apply(m_state.PageFullScreen(enter)); },
         });
     m_cleaning = std::make_unique<CacheCleaning>(m_paths.webCacheFolder);
 }
@@ -210,6 +231,13 @@ void CPortico_PxDlg::Apply(const WindowActions& actions) {
             ApplyToWindow(action);
         }
     }
+    ReportVisibility();
+}
+
+void CPortico_PxDlg::ReportVisibility() {
+    if (m_host) {
+        m_host->SetVisibility(m_state.GameVisibility(m_iconified));
+    }
 }
 
 void CPortico_PxDlg::ApplyToWindow(WindowAction action) {
@@ -253,6 +281,9 @@ void CPortico_PxDlg::ApplyToWindow(WindowAction action) {
         case WindowAction::Hide:
             gtk_widget_hide(GTK_WIDGET(window));
             break;
+        case WindowAction::SendLeavePageFullScreen:
+            m_host->LeavePageFullScreen();
+            break;
         case WindowAction::Present:
             gtk_window_present(window);
             break;
@@ -292,10 +323,20 @@ void CPortico_PxDlg::OnCloseRequest() {
 void CPortico_PxDlg::OnWindowState(const GdkEventWindowState& event) {
     m_platformMaximized = (event.new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
     const bool iconified = (event.new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
-    if (m_iconified && !iconified) {
+    const bool restored = m_iconified && !iconified;
+    m_iconified = iconified;
+    if (restored) {
         Apply(m_state.RestoredFromTaskbar());
     }
     m_iconified = iconified;
+    // Only a shown window's: a window manager may drop the state of a window it no longer
+    // manages, and that is not the player's leave.
+    const bool leftFullScreen = (event.changed_mask & GDK_WINDOW_STATE_FULLSCREEN) != 0 &&
+                                (event.new_window_state & GDK_WINDOW_STATE_FULLSCREEN) == 0;
+    if (leftFullScreen && !iconified && m_state.Visible()) {
+        Apply(m_state.FullScreenEndedOutside());
+    }
+    ReportVisibility();
 }
 
 bool CPortico_PxDlg::OnButtonPress(const GdkEventButton& event) {

@@ -10,6 +10,7 @@
 #include "ui/SkinWindow.h"
 
 namespace platform {
+class CookieRequest;
 class GlobalHotkeys;
 class TrayIcon;
 class WindowHotkey;
@@ -63,8 +64,13 @@ private:
     // Tells the state table whether a tray shows the icon, before a command that hides.
     void NoteTray();
     void RegisterHotkeys();
+    // Hands the login's session cookies to the game host and starts it; the login's engine
+    // goes once they have been read.
+    void StartHostWithSignIn();
     void Apply(const WindowActions& actions);
     void ApplyToWindow(WindowAction action);
+    // Tells the game host whether the window shows, after anything that may have changed it.
+    void ReportVisibility();
 
     // Commands.
     void Exit();
@@ -89,4 +95,5 @@ private:
     std::unique_ptr<platform::GlobalHotkeys> m_hotkeys;
     std::unique_ptr<platform::WindowHotkey> m_fullScreenKey;
     platform::SourceId m_refitTimer;
+    std::unique_ptr<platform::CookieRequest> m_signInRead;
 };

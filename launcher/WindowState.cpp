@@ -52,6 +52,7 @@ WindowActions LauncherWindowState::Restore() {
 
 WindowActions LauncherWindowState::MinimizeByButton() {
     m_bMinimizedByButton = true;
+    m_bIconifiedToHide = false;
     return {WindowAction::Iconify};
 }
 
@@ -64,19 +65,20 @@ WindowActions LauncherWindowState::FullScreenHotkey(bool launcherInForeground) {
     if (!launcherInForeground) {
         return {};
     }
-    return m_bFullScreen ? LeaveFullScreen() : EnterFullScreen();
+    return m_bFullScreen ? LeaveFullScreenByLauncher() : EnterFullScreen();
 }
 
 WindowActions LauncherWindowState::CloseRequest() {
     if (!m_bFullScreen) {
         return {};
     }
-    WindowActions actions = LeaveFullScreen();
+    WindowActions actions = LeaveFullScreenByLauncher();
     actions.push_back(WindowAction::RedrawCaption);
     return actions;
 }
 
 WindowActions LauncherWindowState::RestoredFromTaskbar() {
+    m_bIconifiedToHide = false;
     // A maximised window that comes back from the taskbar is fitted to the work area again
     // once the window manager has settled it (a panel may have changed meanwhile), and the
     // game host is told its place anew. A full-screen window keeps the whole screen.
@@ -135,6 +137,62 @@ WindowActions LauncherWindowState::StripDoubleClick(bool platformMaximized) {
     return platformMaximized ? Restore() : Maximize();
 }
 
+WindowActions LauncherWindowState::FullScreenEndedOutside() {
+    return m_bFullScreen ? LeaveFullScreenByLauncher() : WindowActions{};
+}
+
+WindowActions LauncherWindowState::PageFullScreen(bool enter) {
+    if (enter == m_bPageFullScreen) {
+        return {};
+    }
+    m_bPageFullScreen = enter;
+    if (enter) {
+        if (m_bFullScreen) {
+            return {};
+        }
+        m_bFullScreenForPage = true;
+        m_bMinimizedByButton = false;
+        return EnterFullScreen();
+    }
+    if (!m_bFullScreenForPage) {
+        return {};
+    }
+    m_bFullScreenForPage = false;
+    if (m_bMaximized) {
+        return LeaveFullScreen();
+    }
+    // Full screen keeps the layout flag it was entered from; the window manager's restore
+    // after its full screen brings back the restored size and place.
+    m_bFullScreen = false;
+    WindowActions actions{WindowAction::Unfullscreen, WindowAction::ShowButtons};
+    const WindowActions restore = Restore();
+    actions.insert(actions.end(), restore.begin(), restore.end());
+    return actions;
+}
+
+void LauncherWindowState::SetHostAttached(bool attached) {
+    m_bHostAttached = attached;
+    if (!attached) {
+        m_bPageFullScreen = false;
+        m_bFullScreenForPage = false;
+    }
+}
+
+WindowActions LauncherWindowState::LeaveFullScreenByLauncher() {
+    const bool pageWasFullScreen = m_bPageFullScreen;
+    WindowActions actions;
+    if (m_bFullScreenForPage) {
+        actions = PageFullScreen(false);
+    } else {
+        m_bPageFullScreen = false;
+        actions = LeaveFullScreen();
+    }
+    if (pageWasFullScreen) {
+        actions.push_back(WindowAction::SendLeavePageFullScreen);
+    }
+    return actions;
+}
+
 WindowActions LauncherWindowState::EnterFullScreen() {
     m_bFullScreen = true;
     WindowActions actions{WindowAction::Fullscreen};
@@ -173,5 +231,14 @@ WindowActions LauncherWindowState::HideWindow() {
     if (m_bTrayShown) {
         return SetVisible(false);
     }
-    return MinimizeByButton();
+    WindowActions actions = MinimizeByButton();
+    m_bIconifiedToHide = true;
+    return actions;
+}
+
+GameWndVisibility LauncherWindowState::GameVisibility(bool iconified) const {
+    if (!m_bVisible || (iconified && m_bIconifiedToHide)) {
+        return GameWndVisibility::HiddenByBoss;
+    }
+    return iconified ? GameWndVisibility::Minimized : GameWndVisibility::Shown;
 }

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "gamehost/GameHostMessages.h"
+
 // The launcher window's caption buttons, by control id.
 enum class CaptionButton {
     Close = 1001,
@@ -65,6 +67,8 @@ enum class WindowAction {
     Hide,
     // Raise the window and give it the focus (as far as the window manager allows).
     Present,
+    // Tell the game host to take the page out of its own full screen (posted).
+    SendLeavePageFullScreen,
 };
 
 using WindowActions = std::vector<WindowAction>;
@@ -104,8 +108,17 @@ public:
     WindowActions AnotherStart();
     // platformMaximized is the window's own maximised state, which decides the direction.
     WindowActions StripDoubleClick(bool platformMaximized);
+    // The window manager took the window out of full screen (a restore from outside): the
+    // flags and the page follow, as after the full-screen key.
+    WindowActions FullScreenEndedOutside();
+    // The game page entered (an element's requestFullscreen) or left (Escape, its own
+    // exitFullscreen, or at the launcher's request) its full screen. The launcher's full
+    // screen follows the page's, and the page's leave returns to the layout its enter found:
+    // maximised, restored, or the launcher's own full screen, which the page's leave keeps.
+    WindowActions PageFullScreen(bool enter);
 
-    void SetHostAttached(bool attached) { m_bHostAttached = attached; }
+    // A host that goes takes its page's full screen with it; the launcher's stays.
+    void SetHostAttached(bool attached);
     // Whether a tray shows the icon (true until told otherwise).
     void SetTrayShown(bool shown) { m_bTrayShown = shown; }
 
@@ -114,10 +127,18 @@ public:
     bool MinimizedByButton() const { return m_bMinimizedByButton; }
     bool Visible() const { return m_bVisible; }
     bool HostAttached() const { return m_bHostAttached; }
+    bool PageFullScreen() const { return m_bPageFullScreen; }
+    // What the game host is told of the window, given whether the window manager has it
+    // minimised now (its own state: a minimise may come from outside, and a command's comes
+    // late). A minimise that stands in for hiding counts as hidden by the boss.
+    GameWndVisibility GameVisibility(bool iconified) const;
 
 private:
     WindowActions EnterFullScreen();
     WindowActions LeaveFullScreen();
+    // The launcher leaves full screen by its own means (its key, a close request): into the
+    // layout the page's enter found when the page brought it, and the page is told to leave.
+    WindowActions LeaveFullScreenByLauncher();
     void AppendFitToWorkArea(WindowActions& actions) const;
     WindowActions SetVisible(bool visible);
     WindowActions HideWindow();
@@ -128,4 +149,9 @@ private:
     bool m_bVisible = false;
     bool m_bHostAttached = false;
     bool m_bTrayShown = true;
+    bool m_bPageFullScreen = false;
+    // The launcher's full screen was entered for the page's, so it ends with the page's.
+    bool m_bFullScreenForPage = false;
+    // The last minimise asked for was a hiding without a tray; until the window comes back.
+    bool m_bIconifiedToHide = false;
 };

@@ -111,8 +111,10 @@ struct WebView::Page {
     AddressHandler linkClicked;
     AddressHandler newWindow;
     KeyFilter keyPressFilter;
+    std::function<void(bool enter)> fullScreen;
     bool contextMenuBlocked = false;
-    int reloadsAfterCrash = 0;  // since the last load that finished
+    bool focusWhenShown = false;  // the page had the keyboard when it was hidden
+    int reloadsAfterCrash = 0;    // since the last load that finished
     std::vector<SignalConnection> signals;
 
     // Each handler is copied before the call: the call may destroy this page.
@@ -183,6 +185,24 @@ struct WebView::Page {
         ConnectScriptMessages();
         ConnectNavigation();
         ConnectPointerAndKeys();
+        ConnectFullScreen();
+    }
+
+    // The page's element full screen: true keeps the engine from full-screening the top-level
+    // window, which in the game host is the embedded plug and cannot cover the monitor.
+    void ConnectFullScreen() {
+        for (const bool enter : {true, false}) {
+            signals.push_back(SignalConnection::Connect<gboolean(WebKitWebView*)>(
+                view.get(), enter ? "enter-fullscreen" : "leave-fullscreen", FALSE,
+                [this, enter](WebKitWebView*) -> gboolean {
+                    std::function<void(bool)> handler = fullScreen;
+                    if (!handler) {
+                        return FALSE;
+                    }
+                    handler(enter);
+                    return TRUE;
+                }));
+        }
     }
 
     // The page script's reports: completed documents and link clicks.
@@ -329,8 +349,47 @@ void WebView::SetKeyPressFilter(KeyFilter filter) {
     m_page->keyPressFilter = std::move(filter);
 }
 
+void WebView::SetFullScreenHandler(std::function<void(bool enter)> handler) {
+    m_page->fullScreen = std::move(handler);
+}
+
+void WebView::LeaveFullScreen() {
+    // The engine's GTK interface has no call for it; the page's own leave does the same as
+    // Escape would, and the engine reports it as usual. In the page's world, so that no page
+    // script can replace the function.
+    static constexpr char kLeave[] = "if (document.fullscreenElement) document.exitFullscreen();";
+    webkit_web_view_evaluate_javascript(m_page->view.get(), kLeave, -1, kScriptWorld, nullptr,
+                                        nullptr, nullptr, nullptr);
+}
+
 void WebView::Focus() {
     gtk_widget_grab_focus(GTK_WIDGET(m_page->view.get()));
+}
+
+void WebView::SetPageVisible(bool visible) {
+    GtkWidget* widget = GTK_WIDGET(m_page->view.get());
+    if (gtk_widget_get_visible(widget) == (visible ? TRUE : FALSE)) {
+        return;
+    }
+    // Hiding the widget unmaps it, which the engine reads as the page going out of sight;
+    // GTK takes the focus from a hidden widget, so it is given back.
+    if (visible) {
+        gtk_widget_show(widget);
+        if (m_page->focusWhenShown) {
+            gtk_widget_grab_focus(widget);
+        }
+    } else {
+        m_page->focusWhenShown = gtk_widget_is_focus(widget) == TRUE;
+        gtk_widget_hide(widget);
+    }
+}
+
+void WebView::SetMuted(bool muted) {
+    webkit_web_view_set_is_muted(m_page->view.get(), muted ? TRUE : FALSE);
+}
+
+bool WebView::IsMuted() const {
+    return webkit_web_view_get_is_muted(m_page->view.get()) == TRUE;
 }
 
 }  // namespace platform

@@ -97,6 +97,25 @@ public:
     // Gives the page the keyboard focus, so the player can type into it at once.
     void Focus();
 
+    // With a handler, the page's own full screen (an element's requestFullscreen, then Escape
+    // or its exitFullscreen) is reported with true on entering and false on leaving, and the
+    // element fills this view only: the view's window is the handler's to full-screen. Without
+    // one, the engine full-screens the view's top-level window.
+    void SetFullScreenHandler(std::function<void(bool enter)> handler);
+    // Takes the page out of its full screen, if it is in one; the leave is then reported.
+    void LeaveFullScreen();
+    // Whether the page is shown. The engine takes a page as hidden only when its view or the
+    // view's top-level window is unmapped or minimised, which the window holding another
+    // process's window (an embedded one) never tells: this says so. A hidden page is the
+    // engine's background tab: document.visibilityState is "hidden" and it draws no frames
+    // (requestAnimationFrame waits), while timers and connections go on. Shown again, it
+    // draws at once and gets the keyboard back if it had it.
+    void SetPageVisible(bool visible);
+    // Silences the page's sound, or lets it be heard again.
+    void SetMuted(bool muted);
+    // Whether the engine has the page muted.
+    bool IsMuted() const;
+
 private:
     struct Page;
     std::unique_ptr<Page> m_page;

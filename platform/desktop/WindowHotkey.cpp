@@ -1,5 +1,6 @@
 #include "platform/desktop/WindowHotkey.h"
 
+#include <X11/XKBlib.h>
 #include <gdk/gdkx.h>
 
 #include <utility>
@@ -19,6 +20,7 @@ WindowHotkey::WindowHotkey(GtkWindow* window, Handler handler) : m_handler(std::
     m_signals.push_back(SignalConnection::Connect<gboolean(GtkWidget*, GdkEventFocus*)>(
         window, "focus-out-event", FALSE, [this](GtkWidget*, GdkEventFocus*) {
             m_down = false;
+            m_repeat.Released();
             return FALSE;
         }));
 }
@@ -30,7 +32,13 @@ bool WindowHotkey::Set(unsigned modifiers, unsigned virtualKey) {
     if (display == nullptr || !GDK_IS_X11_DISPLAY(display)) {
         return false;
     }
-    m_keys = ResolveKeyCombination(gdk_x11_display_get_xdisplay(display), modifiers, virtualKey);
+    Display* xdisplay = gdk_x11_display_get_xdisplay(display);
+    unsigned delay = 0;
+    unsigned interval = 0;
+    if (XkbGetAutoRepeatRate(xdisplay, XkbUseCoreKbd, &delay, &interval)) {
+        m_repeat = KeyRepeat(std::chrono::milliseconds(delay), std::chrono::milliseconds(interval));
+    }
+    m_keys = ResolveKeyCombination(xdisplay, modifiers, virtualKey);
     return m_keys.has_value();
 }
 
@@ -38,10 +46,10 @@ bool WindowHotkey::OnPress(const GdkEventKey& event) {
     if (!m_keys || !m_keys->Matches(event.hardware_keycode, event.state)) {
         return false;
     }
-    if (m_down) {
+    m_down = true;
+    if (m_repeat.IsRepeat(event.time)) {
         return true;
     }
-    m_down = true;
     // A copy: the handler may replace it.
     Handler called = m_handler;
     if (called) {
@@ -55,6 +63,7 @@ bool WindowHotkey::OnRelease(const GdkEventKey& event) {
         return false;
     }
     m_down = false;
+    m_repeat.Released();
     return true;
 }
 

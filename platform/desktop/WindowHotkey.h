@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/KeyRepeat.h"
 #include "platform/SignalConnection.h"
 #include "platform/desktop/KeyCombination.h"
 
@@ -37,8 +38,10 @@ private:
 
     Handler m_handler;
     std::optional<KeyCombination> m_keys;
-    // The combination went down here and has not come up yet: what follows is auto-repeat.
+    // The combination went down here and has not come up yet: its release is this window's too.
     bool m_down = false;
+    // The keyboard's repeat timing, read with the key; the server's defaults until then.
+    KeyRepeat m_repeat{std::chrono::milliseconds(660), std::chrono::milliseconds(40)};
     std::vector<SignalConnection> m_signals;
 };
 

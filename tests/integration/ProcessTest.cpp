@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/InheritedInput.h"
 #include "platform/Process.h"
 #include "support/TestSupport.h"
 
@@ -31,6 +32,52 @@ TEST(SpawnProcessTest, DeliversTheRawLineAsTheOnlyArgument) {
         EXPECT_EQ(ReadFile(out), line + '\0');
     }
     EXPECT_FALSE(platform::SpawnProcess(dir / "no-such-program", "x"));
+}
+
+// Runs the probe with input handed over; what it wrote.
+std::string HandOver(const std::string& out, std::string_view input) {
+    const auto pid = platform::SpawnProcessWithInput(INHERITED_INPUT_PROBE, out,
+                                                     "ORVENNA_TEST_HANDED_FD", input);
+    EXPECT_TRUE(pid);
+    int status = 0;
+    EXPECT_EQ(pid ? ::waitpid(*pid, &status, 0) : -1, pid.value_or(0));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    return ReadFile(out);
+}
+
+TEST(SpawnProcessTest, HandsInputOverAPipeThatEndsAndNothingElse) {
+    TempDir dir;
+    const std::string out = dir / "taken";
+    testing_support::ScopedEnv variable("INHERITED_INPUT_VARIABLE", "ORVENNA_TEST_HANDED_FD");
+    // A stale value of the variable in this process's environment is not what the child gets.
+    testing_support::ScopedEnv stale("ORVENNA_TEST_HANDED_FD", "1");
+    std::string large(300 * 1024, 's');  // more than a pipe holds by default
+    large[7] = '\0';
+    for (const std::string& input : {std::string("qvcookies 1\nc..."), std::string(), large}) {
+        SCOPED_TRACE(input.size());
+        // Taken whole (the pipe ended: no write end leaked into the child), the variable gone
+        // and the pipe closed once taken; the command line is the raw line alone.
+        EXPECT_EQ(HandOver(out, input), "taken00\n" + input);
+    }
+    // What a pipe cannot take at once is refused before anything starts.
+    EXPECT_FALSE(
+        platform::SpawnProcessWithInput(INHERITED_INPUT_PROBE, out, "ORVENNA_TEST_HANDED_FD",
+                                        std::string(platform::kMaxInheritedInput + 1, 'x')));
+    EXPECT_FALSE(platform::SpawnProcessWithInput(dir / "no-such-program", out,
+                                                 "ORVENNA_TEST_HANDED_FD", "x"));
+}
+
+TEST(SpawnProcessTest, AProcessStartedWithoutInputTakesNone) {
+    TempDir dir;
+    const std::string out = dir / "taken";
+    testing_support::ScopedEnv variable("INHERITED_INPUT_VARIABLE", "ORVENNA_TEST_HANDED_FD");
+    // A stale variable naming standard output: neither read nor closed.
+    testing_support::ScopedEnv stale("ORVENNA_TEST_HANDED_FD", "1");
+    const auto pid = platform::SpawnProcess(INHERITED_INPUT_PROBE, out);
+    ASSERT_TRUE(pid);
+    int status = 0;
+    ASSERT_EQ(::waitpid(*pid, &status, 0), *pid);
+    EXPECT_EQ(ReadFile(out), "none01\n");
 }
 
 TEST(SpawnProcessTest, RawCommandLineJoinsTheArguments) {

@@ -30,6 +30,9 @@ enum class Event {
     AnotherStart,
     DoubleClickWhileMaximized,
     DoubleClickWhileRestored,
+    PageEntersFullScreen,
+    PageLeavesFullScreen,
+    FullScreenEndedOutside,
 };
 
 constexpr Event kAllEvents[] = {
@@ -49,6 +52,9 @@ constexpr Event kAllEvents[] = {
     Event::AnotherStart,
     Event::DoubleClickWhileMaximized,
     Event::DoubleClickWhileRestored,
+    Event::PageEntersFullScreen,
+    Event::PageLeavesFullScreen,
+    Event::FullScreenEndedOutside,
 };
 
 // The launcher window as far as the tests need it: the state, and the buttons the actions
@@ -102,6 +108,12 @@ struct TestWindow {
                 return state.StripDoubleClick(true);
             case Event::DoubleClickWhileRestored:
                 return state.StripDoubleClick(false);
+            case Event::PageEntersFullScreen:
+                return state.PageFullScreen(true);
+            case Event::PageLeavesFullScreen:
+                return state.PageFullScreen(false);
+            case Event::FullScreenEndedOutside:
+                return state.FullScreenEndedOutside();
         }
         return {};
     }
@@ -550,15 +562,226 @@ TEST(WindowStateTest, FitMessagesFollowTheHostAttachment) {
               (WindowActions{A::FitToWorkArea, A::SendFitBelowCaption, A::RedrawCaption}));
 }
 
-TEST(WindowStateTest, OnlyTheHotkeyAndTheCloseRequestLeaveFullScreen) {
+TEST(WindowStateTest, OnlyTheHotkeyTheCloseRequestAndTheWindowManagerLeaveFullScreen) {
     for (const auto* from : {&kFullFromMaximized, &kFullFromRestored}) {
         for (const Event event : kAllEvents) {
             SCOPED_TRACE(static_cast<int>(event));
             TestWindow window(true, *from);
             window.Fire(event);
-            const bool leaves = event == Event::FullScreenHotkey || event == Event::CloseRequest;
+            const bool leaves = event == Event::FullScreenHotkey || event == Event::CloseRequest ||
+                                event == Event::FullScreenEndedOutside;
             EXPECT_EQ(window.state.FullScreen(), !leaves);
         }
+    }
+}
+
+TEST(WindowStateTest, TheLaunchersFullScreenFollowsThePages) {
+    const WindowActions leaveToRestored = Concat({{A::Unfullscreen, A::ShowButtons}, kRestore});
+    const std::vector<Event> pageFromMaximized = {Event::PageEntersFullScreen};
+    const std::vector<Event> pageFromRestored = {Event::RestoreButton, Event::PageEntersFullScreen};
+    const std::vector<Event> pageInLaunchersFull = {Event::RestoreButton, Event::FullScreenButton,
+                                                    Event::PageEntersFullScreen};
+    const struct {
+        const char* name;
+        std::vector<Event> from;
+        Event event;
+        Flags flags;
+        bool pageFullScreen;
+        WindowActions actions;
+    } cases[] = {
+        {"page enters from maximised",
+         kMaximized,
+         Event::PageEntersFullScreen,
+         {true, true, false, true},
+         true,
+         kEnterFull},
+        {"page enters from restored",
+         kRestored,
+         Event::PageEntersFullScreen,
+         {true, false, false, true},
+         true,
+         kEnterFull},
+        {"page enters from the taskbar",
+         kMinimizedMaximized,
+         Event::PageEntersFullScreen,
+         {true, true, false, true},
+         true,
+         kEnterFull},
+        {"page asks again",
+         pageFromMaximized,
+         Event::PageEntersFullScreen,
+         {true, true, false, true},
+         true,
+         {}},
+        {"page leaves, back to maximised",
+         pageFromMaximized,
+         Event::PageLeavesFullScreen,
+         {false, true, false, true},
+         false,
+         kLeaveFull},
+        {"page leaves, back to restored",
+         pageFromRestored,
+         Event::PageLeavesFullScreen,
+         {false, false, false, true},
+         false,
+         leaveToRestored},
+        {"page leaves without having entered",
+         kMaximized,
+         Event::PageLeavesFullScreen,
+         {false, true, false, true},
+         false,
+         {}},
+        {"launcher's key while the page is full screen, from maximised",
+         pageFromMaximized,
+         Event::FullScreenHotkey,
+         {false, true, false, true},
+         false,
+         Concat({kLeaveFull, {A::SendLeavePageFullScreen}})},
+        {"launcher's key while the page is full screen, from restored",
+         pageFromRestored,
+         Event::FullScreenHotkey,
+         {false, false, false, true},
+         false,
+         Concat({leaveToRestored, {A::SendLeavePageFullScreen}})},
+        {"launcher's key in the background leaves the page alone",
+         pageFromMaximized,
+         Event::FullScreenHotkeyInBackground,
+         {true, true, false, true},
+         true,
+         {}},
+        {"close request while the page is full screen",
+         pageFromMaximized,
+         Event::CloseRequest,
+         {false, true, false, true},
+         false,
+         Concat({kLeaveFull, {A::SendLeavePageFullScreen, A::RedrawCaption}})},
+        {"the page's leave after the launcher's changes nothing",
+         {Event::PageEntersFullScreen, Event::FullScreenHotkey},
+         Event::PageLeavesFullScreen,
+         {false, true, false, true},
+         false,
+         {}},
+        {"page asks while in the launcher's full screen",
+         kFullFromRestored,
+         Event::PageEntersFullScreen,
+         {true, false, false, true},
+         true,
+         {}},
+        {"page leaves the launcher's full screen as it found it",
+         pageInLaunchersFull,
+         Event::PageLeavesFullScreen,
+         {true, false, false, true},
+         false,
+         {}},
+        {"launcher's key ends its own full screen, and the page's",
+         pageInLaunchersFull,
+         Event::FullScreenHotkey,
+         {false, true, false, true},
+         false,
+         Concat({kLeaveFull, {A::SendLeavePageFullScreen}})},
+        {"the window manager's leave while the page is full screen, from restored",
+         pageFromRestored,
+         Event::FullScreenEndedOutside,
+         {false, false, false, true},
+         false,
+         Concat({leaveToRestored, {A::SendLeavePageFullScreen}})},
+        {"the window manager's leave of the launcher's own full screen",
+         kFullFromRestored,
+         Event::FullScreenEndedOutside,
+         {false, true, false, true},
+         false,
+         kLeaveFull},
+        {"the window manager's leave out of full screen changes nothing",
+         kMaximized,
+         Event::FullScreenEndedOutside,
+         {false, true, false, true},
+         false,
+         {}},
+        {"the boss key hides the page's full screen and keeps it",
+         pageFromMaximized,
+         Event::BossHotkey,
+         {true, true, false, false},
+         true,
+         {A::Hide}},
+        {"launcher's key after the page left",
+         {Event::PageEntersFullScreen, Event::PageLeavesFullScreen, Event::FullScreenHotkey},
+         Event::FullScreenHotkey,
+         {false, true, false, true},
+         false,
+         kLeaveFull},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestWindow window(true, c.from);
+        EXPECT_EQ(window.Fire(c.event), c.actions);
+        ExpectFlags(window.state, c.flags);
+        EXPECT_EQ(window.state.PageFullScreen(), c.pageFullScreen);
+        EXPECT_EQ(window.shown, window.ExpectedButtons());
+    }
+}
+
+TEST(WindowStateTest, AHostThatGoesTakesThePagesFullScreenWithIt) {
+    TestWindow window(true, {Event::RestoreButton, Event::PageEntersFullScreen});
+    window.state.SetHostAttached(false);
+    EXPECT_FALSE(window.state.PageFullScreen());
+    // the launcher's full screen stays, now its own, and ends as its own does
+    EXPECT_TRUE(window.state.FullScreen());
+    EXPECT_EQ(window.Fire(Event::FullScreenHotkey), kLeaveFullNoHost);
+}
+
+TEST(WindowStateTest, TheGameHostIsToldHiddenForTheBossAndMinimisedForAMinimise) {
+    using V = GameWndVisibility;
+    const struct {
+        const char* name;
+        bool tray;
+        std::vector<Event> events;
+        bool iconified;  // the window manager's state after the events
+        V expected;
+    } cases[] = {
+        {"shown", true, {}, false, V::Shown},
+        {"minimise button", true, {Event::MinimizeButton}, true, V::Minimized},
+        {"minimised from outside", true, {}, true, V::Minimized},
+        {"boss button", true, {Event::BossButton}, false, V::HiddenByBoss},
+        {"boss hotkey", true, {Event::BossHotkey}, false, V::HiddenByBoss},
+        {"tray menu", true, {Event::ToggleVisibility}, false, V::HiddenByBoss},
+        {"boss hotkey twice", true, {Event::BossHotkey, Event::BossHotkey}, false, V::Shown},
+        {"tray click after the boss button",
+         true,
+         {Event::BossButton, Event::TrayLeftClick},
+         false,
+         V::Shown},
+        {"boss button while minimised",
+         true,
+         {Event::MinimizeButton, Event::BossButton},
+         true,
+         V::HiddenByBoss},
+        {"no tray: boss button, minimised", false, {Event::BossButton}, true, V::HiddenByBoss},
+        {"no tray: boss button, not minimised yet", false, {Event::BossButton}, false, V::Shown},
+        {"no tray: tray menu, minimised", false, {Event::ToggleVisibility}, true, V::HiddenByBoss},
+        {"no tray: boss button, back from the taskbar, minimised from outside",
+         false,
+         {Event::BossButton, Event::RestoredFromTaskbar},
+         true,
+         V::Minimized},
+        {"no tray: boss button, then the minimise button",
+         false,
+         {Event::BossButton, Event::MinimizeButton},
+         true,
+         V::Minimized},
+        {"no tray: the boss hotkey brings the window back",
+         false,
+         {Event::BossButton, Event::BossHotkey},
+         false,
+         V::Shown},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestWindow window(true);
+        window.state.SetTrayShown(c.tray);
+        for (const Event event : c.events) {
+            window.Fire(event);
+        }
+        EXPECT_EQ(window.state.GameVisibility(c.iconified), c.expected);
     }
 }
 

@@ -8,7 +8,7 @@ library only and listens on loopback:
         [--version-answer TEXT] [--version-answer-for VERSION=ANSWER]...
         [--builds DIR] [--login-variant plain|frame]
         [--fault PATH=KIND[,NAME=VALUE]...]... [--beacons] [--stores]
-        [--bench-session TOKEN] [--game NAME]
+        [--bench-session TOKEN] [--session-cookie KIND] [--game NAME]
 
 Once it accepts connections it prints one line on standard output,
 "publisher site listening on http://127.0.0.1:PORT" (with --port 0 it picks a free
@@ -30,8 +30,8 @@ Pages and endpoints
 POST /client/gamecode/qv/skin/as/login
     Fields account, password and server, form-encoded or JSON. Success: 200, JSON
     {"ok": true, "address": ...} and the cookie "qvsession" (HttpOnly, Path=/). The
-    cookie carries a lifetime: web engines keep cookies without one in memory only,
-    and the game page runs in another process than the login page. The address is
+    cookie carries a lifetime, unless --session-cookie sets another kind (below). The
+    address is
     http://HOST/game/play_gamecode.php?token=T&svname=S with HOST the Host header the
     client sent, T the session token (the cookie's value) and S the server name
     percent-encoded as UTF-8. Failure: 401 (or 400 for missing fields or an unknown
@@ -70,7 +70,9 @@ GET or POST /beacon?event=NAME[&value=V]
     204; records the event with its time and value (GET /__control/beacons). With
     --beacons the login and game pages send "login-page-load" and "game-page-load" on
     their load event, and the game page sends "game-fps" every two seconds with the frames
-    per second it drew since the last one as the value.
+    per second it drew since the last one as the value (from a timer: it goes on while the
+    page is hidden, with 0.0 when the page draws nothing), and "game-visibility" with
+    document.visibilityState ("hidden" or "visible") whenever that changes.
 /game/asset.js
     A small script the game page fetches with --stores; the one answer of the site that
     clients may cache (Cache-Control: max-age=86400), so a second request for it shows an
@@ -82,6 +84,20 @@ GET or POST /beacon?event=NAME[&value=V]
     a local-storage and a session-storage value, an IndexedDB record and a Cache API entry
     (caches.put). Before the report it fetches /game/asset.js through the HTTP cache
     (force-cache).
+--session-cookie KIND
+    How the sign-in sets "qvsession" (always Path=/):
+      lifetime   the default above: HttpOnly, Max-Age and Expires, SameSite=Lax
+      session    no lifetime, nothing else: a web engine keeps it in memory only
+      httponly   a session cookie, HttpOnly
+      lax        a session cookie, HttpOnly, SameSite=Lax
+      strict     a session cookie, HttpOnly, SameSite=Strict
+      domain     a session cookie, HttpOnly, for the parent domain of the host signed in
+                 on (Domain=), and the game address on that domain's host "game": signing
+                 in on http://login.orvenna.localhost:PORT sets Domain=orvenna.localhost
+                 and gives http://game.orvenna.localhost:PORT/game/...; a host without a
+                 parent domain of two labels (an address, "localhost") gets 400 and no
+                 cookie
+    Every kind but "domain" is a host-only cookie.
 --bench-session TOKEN
     A session of the demo account that exists from the start: the game page opened with
     ?token=TOKEN is served without the cookie, so a client that never signs in (a
@@ -184,6 +200,16 @@ DEMO_ACCOUNTS = {"demo": "orvenna"}
 SERVERS = ["青龙一区", "白虎二区", "朱雀三区", "玄武四区"]
 SESSION_COOKIE = "qvsession"
 SESSION_LIFETIME = 24 * 3600
+# The kinds of sign-in cookie (--session-cookie): the attributes after the value and Path.
+SESSION_COOKIE_KINDS = {
+    "lifetime": None,  # made at sign-in: the lifetime counts from then
+    "session": "",
+    "httponly": "; HttpOnly",
+    "lax": "; HttpOnly; SameSite=Lax",
+    "strict": "; HttpOnly; SameSite=Strict",
+    "domain": "; HttpOnly",  # and Domain=, made at sign-in from the host
+}
+DOMAIN_GAME_HOST = "game"
 WRONG_CREDENTIALS = "账号或密码错误"
 
 MAX_REQUEST_BODY = 64 * 1024
@@ -286,7 +312,8 @@ class SiteState:
     guards it all; nothing slow happens under it."""
 
     def __init__(self, version_answer, builds_dir, login_variant, beacons,
-                 version_answers=None, bench_session=None, stores=False, game=None):
+                 version_answers=None, bench_session=None, stores=False,
+                 session_cookie="lifetime", game=None):
         self.lock = threading.Lock()
         self.version_answer = version_answer
         # The answers for single versions, by the version asked for; the default answer is
@@ -296,6 +323,7 @@ class SiteState:
         self.login_variant = login_variant
         self.beacons_on_pages = beacons
         self.stores_on_game_page = stores
+        self.session_cookie = session_cookie
         self.game = game  # a games.Game served in place of the demo, or None
         self.faults = {}
         self.sessions = {}
@@ -403,6 +431,21 @@ def is_loopback(address):
         return False
     mapped = getattr(ip, "ipv4_mapped", None)
     return (mapped or ip).is_loopback
+
+
+def split_authority(authority):
+    """(host name, ":port" or "") of a Host header."""
+    match = re.fullmatch(r"(.*?)(:[0-9]{1,5})?", authority)
+    return match.group(1), match.group(2) or ""
+
+
+def parent_domain(name):
+    """The domain above a host name ("orvenna.localhost" for "login.orvenna.localhost"), or
+    None for an address or a name without a domain of two labels above it."""
+    labels = name.lower().split(".")
+    if name.startswith("[") or all(label.isdigit() for label in labels) or len(labels) < 3:
+        return None
+    return ".".join(labels[1:])
 
 
 def read_cookies(header):
@@ -684,18 +727,33 @@ class PublisherHandler(http.server.BaseHTTPRequestHandler):
         if DEMO_ACCOUNTS.get(account) != password:
             return Response.json(401, {"ok": False, "error": WRONG_CREDENTIALS})
 
+        host = self.headers.get("Host", "")
+        if not HOST_HEADER.match(host):
+            host = self.server.public_authority
+        kind = self.state.session_cookie
+        if kind == "domain":
+            name, port = split_authority(host)
+            parent = parent_domain(name)
+            if parent is None:
+                return Response.json(400, {"ok": False,
+                                           "error": f"{name} has no parent domain to set"})
+            host = f"{DOMAIN_GAME_HOST}.{parent}{port}"
+
         token = secrets.token_hex(16)
         with self.state.lock:
             self.state.sessions[token] = {"account": account, "server": server,
                                           "since": time.time()}
-        host = self.headers.get("Host", "")
-        if not HOST_HEADER.match(host):
-            host = self.server.public_authority
         address = (f"http://{host}{GAME_PATH}?token={token}"
                    f"&svname={urllib.parse.quote(server, safe='', encoding='utf-8')}")
-        expires = email.utils.formatdate(time.time() + SESSION_LIFETIME, usegmt=True)
-        cookie = (f"{SESSION_COOKIE}={token}; Path=/; HttpOnly; Max-Age={SESSION_LIFETIME}; "
-                  f"Expires={expires}; SameSite=Lax")
+        cookie = f"{SESSION_COOKIE}={token}; Path=/"
+        if kind == "lifetime":
+            expires = email.utils.formatdate(time.time() + SESSION_LIFETIME, usegmt=True)
+            cookie += (f"; HttpOnly; Max-Age={SESSION_LIFETIME}; Expires={expires}; "
+                       f"SameSite=Lax")
+        else:
+            cookie += SESSION_COOKIE_KINDS[kind]
+        if kind == "domain":
+            cookie += f"; Domain={parent}"
         return Response.json(200, {"ok": True, "address": address},
                              [("Set-Cookie", cookie)] + no_store())
 
@@ -956,6 +1014,15 @@ FPS_BEACON_SCRIPT = """<script>
 </script>"""
 
 
+# What the game page's document.visibilityState becomes, whenever it changes.
+VISIBILITY_BEACON_SCRIPT = """<script>
+document.addEventListener('visibilitychange', function () {
+  fetch('/beacon?event=game-visibility&value=' + document.visibilityState, {cache: 'no-store'})
+    .catch(function () {});
+});
+</script>"""
+
+
 def login_page(beacons=False):
     options = "".join(
         f'<option value="{html.escape(name)}"{" selected" if i == 0 else ""}>'
@@ -1101,7 +1168,7 @@ GAME_SCRIPT = """
 
 # The game page tells the site which mouse events reach it and whether WebGL works in it (GET
 # /__control/beacons), so that a client's filtering of the right button and its rendering can be
-# checked from outside.
+# checked from outside, and whether its own full screen is on.
 MOUSE_REPORT_SCRIPT = """
 (() => {
   const report = (name) => fetch('/beacon?event=' + name, {cache: 'no-store'}).catch(() => {});
@@ -1112,6 +1179,19 @@ MOUSE_REPORT_SCRIPT = """
   }
   document.addEventListener('contextmenu', () => report('page-contextmenu'), true);
   document.addEventListener('keydown', (e) => report('page-keydown-' + e.key), true);
+  // The key f asks for the game's own full screen (a key press is the user activation it
+  // needs) and the key x leaves it; every change reports whether an element has it.
+  const game = document.getElementById('game');
+  document.addEventListener('keydown', (e) => {
+    if (e.key === 'f') {
+      game.requestFullscreen().catch(() => report('page-fullscreen-refused'));
+    } else if (e.key === 'x' && document.fullscreenElement) {
+      document.exitFullscreen();
+    }
+  });
+  document.addEventListener('fullscreenchange', () => {
+    report('page-fullscreen-' + (document.fullscreenElement ? 1 : 0));
+  });
 })();
 """
 
@@ -1182,7 +1262,8 @@ def game_page(server, account, beacons=False, stores=False):
 <canvas id="game" width="800" height="500">您的浏览器不支持画布</canvas>
 <script>{GAME_SCRIPT}</script>
 <script>{MOUSE_REPORT_SCRIPT}</script>
-{beacon_script("game-page-load") + FPS_BEACON_SCRIPT if beacons else ""}
+{beacon_script("game-page-load") + FPS_BEACON_SCRIPT + VISIBILITY_BEACON_SCRIPT
+ if beacons else ""}
 {STORES_SCRIPT if stores else ""}
 </body>
 </html>
@@ -1236,6 +1317,9 @@ def parse_arguments(argv):
     parser.add_argument("--stores", action="store_true",
                         help="the game page reports and stores a cookie, web storage, an "
                              "IndexedDB record and a Cache API entry on each load")
+    parser.add_argument("--session-cookie", choices=tuple(SESSION_COOKIE_KINDS),
+                        default="lifetime",
+                        help="the kind of sign-in cookie (see the module's documentation)")
     parser.add_argument("--bench-session", metavar="TOKEN",
                         help="a session of the demo account whose game page opens with "
                              "?token=TOKEN, without signing in")
@@ -1265,7 +1349,8 @@ def parse_arguments(argv):
 def main(argv=None):
     args = parse_arguments(sys.argv[1:] if argv is None else argv)
     state = SiteState(args.version_answer, args.builds, args.login_variant, args.beacons,
-                      args.version_answer_for, args.bench_session, args.stores, args.game)
+                      args.version_answer_for, args.bench_session, args.stores,
+                      args.session_cookie, args.game)
     for path, fault in args.fault:
         state.set_fault(path, fault)
     try:

@@ -571,6 +571,77 @@ class GameChoiceTest(unittest.TestCase):
         self.assertIn(b"invalid choice", result.stderr)
 
 
+class SessionCookieTest(unittest.TestCase):
+    """--session-cookie: the sign-in cookie as each kind a publisher may set."""
+
+    # kind: (HttpOnly, SameSite, with a lifetime, for the parent domain)
+    KINDS = {
+        "lifetime": (True, "Lax", True, False),
+        "session": (False, None, False, False),
+        "httponly": (True, None, False, False),
+        "lax": (True, "Lax", False, False),
+        "strict": (True, "Strict", False, False),
+        "domain": (True, None, False, True),
+    }
+
+    def test_each_kind_sets_its_attributes_and_opens_the_game(self):
+        self.assertEqual(set(self.KINDS), {"lifetime", "session", "httponly", "lax", "strict",
+                                           "domain"})
+        for kind, (http_only, same_site, lifetime, for_domain) in self.KINDS.items():
+            with self.subTest(kind=kind):
+                site = Site("--session-cookie", kind)
+                self.addCleanup(site.stop)
+                host = (f"login.orvenna.localhost:{site.port}" if for_domain
+                        else site.authority)
+                status, headers, answer = site.sign_in(host=host)
+                self.assertEqual(status, 200)
+                cookies = headers.get_all("Set-Cookie")
+                self.assertEqual(len(cookies), 1)
+                attributes = {}
+                for part in cookies[0].split(";")[1:]:
+                    name, _, value = part.strip().partition("=")
+                    attributes[name.lower()] = value
+                self.assertEqual(attributes.pop("path"), "/")
+                self.assertEqual("httponly" in attributes, http_only)
+                attributes.pop("httponly", None)
+                self.assertEqual(attributes.pop("samesite", None), same_site)
+                if lifetime:
+                    self.assertGreater(int(attributes.pop("max-age")), 0)
+                    self.assertTrue(attributes.pop("expires"))
+                if for_domain:
+                    self.assertEqual(attributes.pop("domain"), "orvenna.localhost")
+                self.assertEqual(attributes, {})
+
+                token = http.cookies.SimpleCookie(cookies[0])["qvsession"].value
+                address = urllib.parse.urlsplit(answer["address"])
+                self.assertEqual(address.netloc,
+                                 f"game.orvenna.localhost:{site.port}" if for_domain
+                                 else site.authority)
+                target = address.path + "?" + address.query
+                status, _, _ = site.get(target, headers={"Cookie": f"qvsession={token}",
+                                                         "Host": address.netloc})
+                self.assertEqual(status, 200)
+                status, _, _ = site.get(target, headers={"Host": address.netloc})
+                self.assertEqual(status, 403)
+
+    def test_a_domain_cookie_needs_a_host_with_a_parent_domain(self):
+        site = Site("--session-cookie", "domain")
+        self.addCleanup(site.stop)
+        for host in (site.authority, f"localhost:{site.port}", f"orvenna.localhost:{site.port}",
+                     f"[::1]:{site.port}"):
+            with self.subTest(host=host):
+                status, headers, answer = site.sign_in(host=host)
+                self.assertEqual(status, 400)
+                self.assertIs(answer["ok"], False)
+                self.assertIsNone(headers.get("Set-Cookie"))
+
+    def test_an_unknown_kind_is_refused_at_the_start(self):
+        result = subprocess.run([sys.executable, SCRIPT, "--port", "0", "--session-cookie",
+                                 "forever"], capture_output=True, text=True, timeout=30)
+        self.assertEqual(result.returncode, 2)
+        self.assertIn("--session-cookie", result.stderr)
+
+
 class FrameVariantTest(unittest.TestCase):
     def start(self, variant):
         site = Site("--login-variant", variant)

@@ -94,10 +94,9 @@ public:
     // Sends a client message about w to the root window, the way EWMH requests reach the
     // window manager.
     void SendRootMessage(WindowId w, const std::string& type, const std::vector<long>& data = {});
-
-private:
     unsigned long InternAtom(const std::string& name);
 
+private:
     _XDisplay* m_display = nullptr;
     WindowId m_root = 0;
 };
