@@ -567,3 +567,42 @@ TEST(RealGamesTest, TileGameMovesAsItsRulesSayAndStartsAgainOnItsButton) {
     EXPECT_EQ(TileCount(*board), 2) << Show(*board);
     EXPECT_LE(Sum(*board), 8) << Show(*board);
 }
+
+// The engine's own full screen, asked for by the scene on its F key: the launcher window covers
+// the whole screen with the scene fitted into it, and Escape brings window and scene back.
+TEST(RealGamesTest, EngineFullScreenFillsTheScreenAndEscapeLeavesIt) {
+    GuiSession session({.tray = true});  // a panel, so that full screen differs from maximised
+    const std::string site = login_steps::StartSite(session, "plain", {"--game", "phaser"});
+    ASSERT_FALSE(site.empty());
+    const Playing playing = SignInToGame(session, site);
+    ASSERT_NE(playing.window, 0u);
+    ASSERT_TRUE(WaitForBeacon(site, "scene-renderer"));
+    const Rect before = *session.Geometry(playing.window);
+    const Rect screen{0, 0, session.Width(), session.Height()};
+
+    session.Click({before.x + 20, before.y + before.height - 20});  // the page takes the keys
+    session.Key("f");
+    ASSERT_TRUE(WaitUntil([&] {
+        const auto changes = BeaconValues(site, "scene-fullscreen");
+        return !changes.empty() && changes.back() == "enter";
+    })) << "the engine did not enter full screen";
+    EXPECT_TRUE(WaitUntil([&] { return session.Geometry(playing.window) == screen; }))
+        << session.Geometry(playing.window)->width << "x"
+        << session.Geometry(playing.window)->height;
+    // The scene fits the whole screen: its full width, centred between bars.
+    Rect scene;
+    EXPECT_TRUE(WaitUntil([&] {
+        scene = AreaOfColour(session.TakeScreenshot("full-screen"), screen, kSceneBackground);
+        return scene.width == screen.width &&
+               std::abs(scene.height - screen.width * kSceneHeight / kSceneWidth) <= 2 &&
+               std::abs(scene.y - (screen.height - scene.height) / 2) <= 2;
+    })) << scene.x
+        << "," << scene.y << " " << scene.width << "x" << scene.height;
+
+    session.Key("Escape");
+    ASSERT_TRUE(WaitUntil([&] {
+        const auto changes = BeaconValues(site, "scene-fullscreen");
+        return !changes.empty() && changes.back() == "leave";
+    }));
+    EXPECT_TRUE(WaitUntil([&] { return session.Geometry(playing.window) == before; }));
+}
