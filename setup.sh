@@ -19,6 +19,7 @@ packages=(
   # a Wayland desktop with XWayland, the tools that read our files, and HTTP servers
   libgtest-dev googletest xvfb xauth openbox tint2 xcompmgr xdotool x11-utils imagemagick
   weston xwayland desktop-file-utils zip unzip minisign nginx-light python3-gi curl
+  xclip dbus-daemon gstreamer1.0-tools
   # the Debian package: its tools, and the checkers of the package and its metadata
   dpkg-dev lintian appstream man-db
 )

@@ -46,7 +46,7 @@ void CGameWndDlg::OnInitDialog() {
     if (m_hFrameWnd) {
         m_plug = std::make_unique<platform::EmbedPlug>(m_hFrameWnd);
         GtkWidget* window = m_plug->Widget();
-        m_pHtmlView = std::make_unique<CMyHtmlView>();
+        m_pHtmlView = std::make_unique<CMyHtmlView>(m_strGameUrl);
         m_pHtmlView->SetRefreshHandler([this] { Reload(); });
         // The plug cannot cover the monitor: the launcher's window does, and the page's
         // element fills this window, which the launcher's fit makes the whole of its own.

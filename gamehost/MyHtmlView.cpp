@@ -2,6 +2,7 @@
 
 #include "platform/DebugOutput.h"
 #include "platform/DefaultBrowser.h"
+#include "platform/PagePermissions.h"
 #include "platform/WebViewOptions.h"
 #include "platform/desktop/WebView.h"
 
@@ -17,7 +18,14 @@ platform::WebViewOptions GamePageOptions() {
 
 }  // namespace
 
-CMyHtmlView::CMyHtmlView() : m_view(std::make_unique<platform::WebView>(GamePageOptions())) {
+CMyHtmlView::CMyHtmlView(const std::string& gameUrl) {
+    // Before the view: the engine's web process learns the allowed site when it starts.
+    platform::AllowNotificationsFrom(gameUrl);
+    m_view = std::make_unique<platform::WebView>(GamePageOptions());
+    m_view->SetPermissionHandler(
+        [gameUrl](platform::PagePermission permission, const std::string& requester) {
+            return platform::IsPagePermissionAllowed(permission, requester, gameUrl);
+        });
     m_view->SetContextMenuBlocked(true);
     m_view->SetLinkClickedHandler(
         [](const std::string& url) { platform::DebugOutput("单击事件:" + url + "\r\n"); });

@@ -15,10 +15,11 @@ class WebView;
 // The game page's view in the game host. The page gets no right button and no context menu; a
 // click on a link is traced in the debug output ("单击事件:<address>\r\n") and goes on as usual; a
 // page that asks for a new window has that address opened in the user's default browser, never
-// in place of the game.
+// in place of the game. The game's own site (the origin of the game address) may show desktop
+// notifications and lock the pointer; everything else a page asks permission for is refused.
 class CMyHtmlView {
 public:
-    CMyHtmlView();
+    explicit CMyHtmlView(const std::string& gameUrl);
     CMyHtmlView(const CMyHtmlView&) = delete;
     CMyHtmlView& operator=(const CMyHtmlView&) = delete;
     ~CMyHtmlView();

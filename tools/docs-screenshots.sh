@@ -8,6 +8,8 @@
 #   docs/launcher-restored.png    the restored 1000 x 700 window
 #   docs/launcher-fullscreen.png  full screen: the game alone on the whole screen
 #   docs/launcher-tray-menu.png   the tray icon's menu
+#   docs/compatibility.png  the local site's compatibility page in the game host, taken by its
+#                           GUI test on the test rig
 # usage: tools/docs-screenshots.sh [BUILD_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -132,6 +134,9 @@ xdotool mousemove 640 784 click 3                    # the tray icon's menu
 sleep 1
 import -window root docs/launcher-tray-menu.png
 xdotool key Escape
+# The compatibility page: its GUI test runs it in the game host and keeps the picture.
+ORVENNA_SCREENSHOT_DIR=$PWD/docs "$build/tests/gui/gui_page_feature_tests" \
+    --gtest_filter='*CompatibilityPage*' >/dev/null
 echo "wrote docs/message-box.png docs/image-buttons.png docs/login-loading.png docs/login-page.png"
 echo "      docs/launcher-playing.png docs/launcher-restored.png docs/launcher-fullscreen.png"
-echo "      docs/launcher-tray-menu.png"
+echo "      docs/launcher-tray-menu.png docs/compatibility.png"

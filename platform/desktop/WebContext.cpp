@@ -3,6 +3,7 @@
 #include <glib/gstdio.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -10,6 +11,7 @@
 #include "platform/DebugOutput.h"
 #include "platform/GLibHandles.h"
 #include "platform/KeptWebStores.h"
+#include "platform/PagePermissions.h"
 #include "platform/desktop/WebView.h"
 
 namespace platform {
@@ -21,6 +23,8 @@ struct WebData {
     std::string dataFolder;
     std::string cacheFolder;   // the HTTP cache only: cache cleaning empties it
     std::string storesFolder;  // the engine's base cache directory, see ConfigureWebData
+    // The site whose notifications are allowed from the start, see AllowNotificationsFrom.
+    std::string notifyingOrigin;
     // Shared by every view; released only by ReleaseWebEngine, else the engine's helper
     // processes end with ours.
     WebKitWebContext* context = nullptr;
@@ -49,6 +53,19 @@ WebKitWebContext* MakePersistentContext(const WebData& data) {
     webkit_cookie_manager_set_accept_policy(cookies, WEBKIT_COOKIE_POLICY_ACCEPT_ALWAYS);
     g_object_unref(manager);  // the context holds it
     return context;
+}
+
+// Each new web process learns from the context which sites may show notifications.
+void InitializeNotificationPermissions(WebKitWebContext* context, gpointer) {
+    const std::string& origin = SharedWebData().notifyingOrigin;
+    if (origin.empty()) {
+        return;
+    }
+    WebKitSecurityOrigin* allowed = webkit_security_origin_new_for_uri(origin.c_str());
+    GList* list = g_list_append(nullptr, allowed);
+    webkit_web_context_initialize_notification_permissions(context, list, nullptr);
+    g_list_free(list);
+    webkit_security_origin_unref(allowed);
 }
 
 }  // namespace
@@ -106,6 +123,16 @@ void ReleaseWebEngine() {
     }
 }
 
+bool AllowNotificationsFrom(const std::string& address) {
+    WebData& data = SharedWebData();
+    const std::optional<std::string> origin = OriginOf(address);
+    if (data.context != nullptr || !origin) {
+        return false;
+    }
+    data.notifyingOrigin = *origin;
+    return true;
+}
+
 bool ConfigureWebData(const std::string& dataFolder, const std::string& cacheFolder) {
     WebData& data = SharedWebData();
     if (data.context != nullptr || dataFolder.empty() || cacheFolder.empty()) {
@@ -133,6 +160,10 @@ WebKitWebContext* SharedWebContext() {
                 "web data folders not configured; cookies last only as long as the process");
             data.context = WEBKIT_WEB_CONTEXT(g_object_ref(webkit_web_context_get_default()));
         }
+        // The context lives as long as the process (or until ReleaseWebEngine), and the
+        // handler keeps no state of its own.
+        g_signal_connect(data.context, "initialize-notification-permissions",
+                         G_CALLBACK(InitializeNotificationPermissions), nullptr);
     }
     return data.context;
 }

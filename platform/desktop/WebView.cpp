@@ -9,6 +9,7 @@
 #include "platform/DebugOutput.h"
 #include "platform/GLibHandles.h"
 #include "platform/SignalConnection.h"
+#include "platform/desktop/PermissionRequests.h"
 #include "platform/desktop/WebContext.h"
 
 namespace platform {
@@ -112,6 +113,7 @@ struct WebView::Page {
     AddressHandler newWindow;
     KeyFilter keyPressFilter;
     std::function<void(bool enter)> fullScreen;
+    PermissionHandler permissions;
     bool contextMenuBlocked = false;
     bool focusWhenShown = false;  // the page had the keyboard when it was hidden
     int reloadsAfterCrash = 0;    // since the last load that finished
@@ -181,11 +183,42 @@ struct WebView::Page {
         return event.type == GDK_KEY_PRESS && filter && filter(event) ? TRUE : FALSE;
     }
 
+    bool IsAllowed(PagePermission permission, const std::string& requester) const {
+        PermissionHandler handler = permissions;
+        return handler && handler(permission, requester);
+    }
+
+    void DecidePermission(WebKitWebView* webView, WebKitPermissionRequest* request) const {
+        // Answered before anything else can happen: a request left open keeps the page's
+        // promise pending for good.
+        const PagePermission permission = PermissionOf(request);
+        const std::string requester = RequesterOf(request, webView);
+        const bool allowed = IsAllowed(permission, requester);
+        DebugOutput(std::string("page permission ") + (allowed ? "allowed" : "refused") + ": " +
+                    std::string(PermissionName(permission)));
+        if (allowed) {
+            webkit_permission_request_allow(request);
+        } else {
+            webkit_permission_request_deny(request);
+        }
+    }
+
+    void AnswerPermissionQuery(WebKitPermissionStateQuery* query) const {
+        WebKitSecurityOrigin* origin = webkit_permission_state_query_get_security_origin(query);
+        GCharPtr requester(origin != nullptr ? webkit_security_origin_to_string(origin) : nullptr);
+        const bool allowed =
+            IsAllowed(PermissionNamed(webkit_permission_state_query_get_name(query)),
+                      requester ? requester.get() : "");
+        webkit_permission_state_query_finish(
+            query, allowed ? WEBKIT_PERMISSION_STATE_GRANTED : WEBKIT_PERMISSION_STATE_DENIED);
+    }
+
     void Connect() {
         ConnectScriptMessages();
         ConnectNavigation();
         ConnectPointerAndKeys();
         ConnectFullScreen();
+        ConnectPermissions();
     }
 
     // The page's element full screen: true keeps the engine from full-screening the top-level
@@ -203,6 +236,27 @@ struct WebView::Page {
                     return TRUE;
                 }));
         }
+    }
+
+    // The page's permission requests and queries, each answered at once.
+    void ConnectPermissions() {
+        WebKitWebView* webView = view.get();
+        // The handlers run guarded; should one throw, the fallback TRUE leaves the request to
+        // be dropped undecided, which the engine takes as refused.
+        signals.push_back(
+            SignalConnection::Connect<gboolean(WebKitWebView*, WebKitPermissionRequest*)>(
+                webView, "permission-request", TRUE,
+                [this](WebKitWebView* w, WebKitPermissionRequest* request) {
+                    DecidePermission(w, request);
+                    return TRUE;
+                }));
+        signals.push_back(
+            SignalConnection::Connect<gboolean(WebKitWebView*, WebKitPermissionStateQuery*)>(
+                webView, "query-permission-state", FALSE,
+                [this](WebKitWebView*, WebKitPermissionStateQuery* query) {
+                    AnswerPermissionQuery(query);
+                    return TRUE;
+                }));
     }
 
     // The page script's reports: completed documents and link clicks.
@@ -360,6 +414,10 @@ void WebView::LeaveFullScreen() {
     static constexpr char kLeave[] = "if (document.fullscreenElement) document.exitFullscreen();";
     webkit_web_view_evaluate_javascript(m_page->view.get(), kLeave, -1, kScriptWorld, nullptr,
                                         nullptr, nullptr, nullptr);
+}
+
+void WebView::SetPermissionHandler(PermissionHandler handler) {
+    m_page->permissions = std::move(handler);
 }
 
 void WebView::Focus() {

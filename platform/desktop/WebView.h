@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/PagePermissions.h"
 #include "platform/WebViewOptions.h"
 
 // WebKit stays out of this header: the rest of the program reaches web pages only through
@@ -38,6 +39,12 @@ struct CachedWebData {
 // done runs on the main thread with what was there and whether the clearing succeeded.
 void ClearCachedWebData(std::function<void(const CachedWebData& before, bool cleared)> done);
 
+// Lets the site of address (its origin) show desktop notifications from every view of this
+// process from the start, as though the player had allowed them once: its pages find the
+// permission granted without asking. Notifications go to the desktop's notification service.
+// Call before the first view; false when one exists already or address has no origin.
+bool AllowNotificationsFrom(const std::string& address);
+
 // Lets the web engine go once the views that exist now are gone: its helper processes end, and
 // a view made later starts it again with the same folders. For a process that is done with web
 // pages for a long while (the launcher, once the login has ended).
@@ -56,6 +63,10 @@ public:
     using AddressHandler = std::function<void(const std::string& url)>;
     // Gets a key press meant for the page; true keeps it from the page.
     using KeyFilter = std::function<bool(const GdkEventKey& event)>;
+    // Gets what a page asks to be allowed and the address of the document that asks (empty
+    // when the engine does not tell); true allows it.
+    using PermissionHandler =
+        std::function<bool(PagePermission permission, const std::string& requester)>;
 
     explicit WebView(const WebViewOptions& options = {});
     WebView(const WebView&) = delete;
@@ -93,6 +104,12 @@ public:
     // Sees every key press before the page does; a press it keeps never reaches the page. Keys
     // the page leaves unused come back to the window as usual.
     void SetKeyPressFilter(KeyFilter filter);
+
+    // Decides every permission a page asks for (a request, or a query of the Permissions API
+    // such as navigator.permissions.query). Each request is answered at once, allowed or
+    // refused, so that no page waits for an answer that never comes; without a handler every
+    // request is refused and every query answered "denied".
+    void SetPermissionHandler(PermissionHandler handler);
 
     // Gives the page the keyboard focus, so the player can type into it at once.
     void Focus();

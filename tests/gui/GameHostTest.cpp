@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "gui/HostFrame.h"
 #include "gui/rig/GuiSession.h"
 #include "support/TestSupport.h"
 
@@ -20,36 +21,16 @@ using gui_rig::Rgba;
 using gui_rig::Stream;
 using gui_rig::WaitUntil;
 using gui_rig::WindowId;
+using host_frame::Frame;
+using host_frame::StartFrame;
+using host_frame::StartHost;
+using host_frame::WaitForAttach;
 using namespace std::chrono_literals;
 
 namespace {
 
 constexpr Rgba kPageColour{0xE0, 0xA0, 0x20};
 constexpr const char* kTrace = "单击事件:";
-
-// The launcher's holding area: a window filled by an embedding socket that answers messages.
-struct Frame {
-    Program* program = nullptr;
-    WindowId socket = 0;  // what the host embeds into
-    Rect area;            // the window's place on the screen
-};
-
-Frame StartFrame(GuiSession& session) {
-    Frame frame{&session.Launch(MESSAGE_PROBE, {"socket"})};
-    const auto line = frame.program->WaitForLine(std::regex("^xid [0-9]+$"), 30s, Stream::Stdout);
-    EXPECT_TRUE(line) << frame.program->Stderr();
-    frame.socket = line ? std::stoul(line->substr(4)) : 0;
-    const auto window = session.FindWindow(
-        {.name = "^message_probe$", .pid = frame.program->Pid(), .viewableOnly = true});
-    EXPECT_TRUE(window) << frame.program->Stderr();
-    frame.area = window ? session.Geometry(*window).value_or(Rect{}) : Rect{};
-    return frame;
-}
-
-// The host has told the frame that its window is ready.
-bool WaitForAttach(Frame& frame) {
-    return frame.program->WaitForLine(std::regex("^got 3025 "), 60s, Stream::Stdout).has_value();
-}
 
 // Serves folder on loopback; returns the base address "http://127.0.0.1:PORT/".
 std::string ServeFolder(GuiSession& session, const std::string& folder, Program** server) {
@@ -82,13 +63,6 @@ std::vector<std::string> Traces(const std::string& output) {
                                                   : output.substr(at, end + 1 - at));
     }
     return traces;
-}
-
-// The real program in game-host mode, started with the raw line the launcher writes.
-Program& StartHost(GuiSession& session, const Frame& frame, const std::string& address) {
-    return session.LaunchRaw(
-        ORVENNA_EXE,
-        "\"" ORVENNA_EXE "\" -frameWnd=" + std::to_string(frame.socket) + " -gameurl=" + address);
 }
 
 TEST(GameHostTest, TheHostEndsWithinThreeSecondsOfItsFrameEvenWithItsMainThreadHung) {

@@ -1136,6 +1136,25 @@ TEST(LauncherTest, CleaningTheCacheEmptiesTheHttpCacheAndKeepsWhatPagesStored) {
     EXPECT_EQ(GameHosts(session).size(), 1u);
 }
 
+TEST(LauncherTest, WhatThePageStoredOnPurposeOutlivesClosingAndStartingTheLauncherAgain) {
+    GuiSession session({.tray = true});
+    const std::string site = login_steps::StartSite(session, "plain", {"--stores"});
+    Playing first = SignInAndPlay(session, site);
+    ASSERT_NE(first.window, 0u);
+    ASSERT_TRUE(WaitUntil([&] { return BeaconValues(site, "game-stores").size() == 1; }, 30s));
+    ASSERT_EQ(BeaconValues(site, "game-stores").front(), "");
+    ClickCaptionButton(session, first.window, 28, art::kWindowClose);
+    Answer(session, "关闭提示", /*ok=*/true);
+    ASSERT_EQ(first.program->WaitExit(30s), 0) << first.program->Stderr();
+    ASSERT_TRUE(WaitUntil([&] { return GameHosts(session).empty(); }, 10s));
+
+    Playing second = SignInAndPlay(session, site);
+    ASSERT_NE(second.window, 0u);
+    ASSERT_TRUE(WaitUntil([&] { return BeaconValues(site, "game-stores").size() == 2; }, 30s));
+    // Everything but the session storage, which ends with the session, as in a browser.
+    EXPECT_EQ(BeaconValues(site, "game-stores").back(), "cookie,local,idb,cache");
+}
+
 TEST(LauncherTest, TwoCleaningsThatTheHostNeverAnswersGetAFolderPassEach) {
     GuiSession session({.tray = true, .trayInMiddle = true});
     const std::string site = login_steps::StartSite(session);

@@ -73,6 +73,24 @@ GET or POST /beacon?event=NAME[&value=V]
     per second it drew since the last one as the value (from a timer: it goes on while the
     page is hidden, with 0.0 when the page draws nothing), and "game-visibility" with
     document.visibilityState ("hidden" or "visible") whenever that changes.
+/compat
+    The compatibility page: it tries what games use (WebSocket, pointer lock, the clipboard
+    API, local storage, IndexedDB, notifications from this site and from another, refused
+    geolocation and camera, the gamepad API, full screen, Web Audio, <audio> formats,
+    WebGL and its renderer, cookies, visibility, input-method events), shows a table of
+    what works and sends the beacon "compat" with a JSON object of {"ok", "detail"} by row.
+    A frame of another origin (?other=http://HOST:PORT, by default the site under its other
+    loopback name) tells the notification permission it finds there.
+/game/features.html
+    A page for a player's input and the desktop: a click on its pad locks the pointer
+    (beacons "pointer-lock" locked/released and "pointer-moved" DX,DY), a button copies a
+    text to the clipboard ("copied"), a field reports what is pasted into it ("pasted");
+    with ?notify=1 it shows a notification ("notification"); with ?other=http://HOST:PORT
+    it links to /game/ask.html of that origin, whose button asks for notifications
+    ("other-notification").
+GET /game/socket (WebSocket)
+    An echo: each text or binary message comes back unchanged (see websocket_echo.py).
+    The handshake is recorded in the request log with status 101.
 /game/asset.js
     A small script the game page fetches with --stores; the one answer of the site that
     clients may cache (Cache-Control: max-age=86400), so a second request for it shows an
@@ -180,7 +198,9 @@ import threading
 import time
 import urllib.parse
 
+import feature_pages
 import games
+import websocket_echo
 
 LOGIN_PATH = "/client/gamecode/qv/skin/as/"
 LOGIN_FRAME_PATH = LOGIN_PATH + "frame.html"
@@ -509,6 +529,10 @@ class PublisherHandler(http.server.BaseHTTPRequestHandler):
             self.send(response, None)
             return
 
+        if path == feature_pages.SOCKET_PATH and self.command == "GET":
+            self.open_socket()
+            return
+
         response = self.route(path, query, body)
         fault = self.state.take_fault(path)
         outcome = str(response.status if fault is None or fault["fault"] != "status"
@@ -535,6 +559,32 @@ class PublisherHandler(http.server.BaseHTTPRequestHandler):
         finally:
             if hasattr(response.body, "close"):
                 response.body.close()
+
+    def open_socket(self):
+        """The WebSocket echo: the handshake, then messages until the client closes."""
+        problem = websocket_echo.handshake_problem(self.headers)
+        if problem is not None:
+            self.log_line(400)
+            self.close_connection = True
+            self.send(Response.text(400, problem + "\n"), None)
+            return
+        with self.state.lock:
+            self.state.requests.append({
+                "method": self.command, "target": self.path, "path": feature_pages.SOCKET_PATH,
+                "status": 101, "fault": None, "time": time.time(),
+                "headers": {name: value for name, value in self.headers.items()}})
+        self.log_line(101)
+        self.send_response_only(101, "Switching Protocols")
+        self.send_header("Upgrade", "websocket")
+        self.send_header("Connection", "Upgrade")
+        self.send_header("Sec-WebSocket-Accept",
+                         websocket_echo.accept_key(self.headers["Sec-WebSocket-Key"]))
+        self.end_headers()
+        self.wfile.flush()
+        self.close_connection = True
+        code = websocket_echo.serve_echo(self.rfile, self.wfile)
+        sys.stderr.write(f"socket closed {code}\n")
+        sys.stderr.flush()
 
     def read_request_body(self):
         """The request body, b"" when there is none, None when the request was answered
@@ -678,6 +728,12 @@ class PublisherHandler(http.server.BaseHTTPRequestHandler):
         if path == ASSET_PATH and read_only:
             return Response(200, b"window.qvAsset = 1;\n", "text/javascript; charset=utf-8",
                             [("Cache-Control", "max-age=86400")])
+        if path == feature_pages.COMPAT_PATH and read_only:
+            return Response.html(200, feature_pages.compat_page(), no_store())
+        if path == feature_pages.FEATURES_PATH and read_only:
+            return Response.html(200, feature_pages.features_page(), no_store())
+        if path == feature_pages.ASK_PATH and read_only:
+            return Response.html(200, feature_pages.ASK_PAGE, no_store())
         if path in GAME_SIDE_PAGES and read_only:
             return Response.html(200, side_page(*GAME_SIDE_PAGES[path]))
         if path == VERSION_PATH and read_only:

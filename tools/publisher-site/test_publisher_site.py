@@ -13,6 +13,7 @@ import select
 import shutil
 import signal
 import socket
+import struct
 import subprocess
 import sys
 import tempfile
@@ -552,9 +553,7 @@ class GameChoiceTest(unittest.TestCase):
             # The site without tools/games beside it, as on a machine where ./setup.sh has
             # not run.
             copy = os.path.join(folder, "publisher-site")
-            os.mkdir(copy)
-            for name in ("publisher_site.py", "games.py"):
-                shutil.copy(os.path.join(HERE, name), copy)
+            shutil.copytree(HERE, copy, ignore=shutil.ignore_patterns("__pycache__"))
             result = subprocess.run(
                 [sys.executable, os.path.join(copy, "publisher_site.py"), "--port", "0",
                  "--game", "2048"], capture_output=True, timeout=30,
@@ -640,6 +639,100 @@ class SessionCookieTest(unittest.TestCase):
                                  "forever"], capture_output=True, text=True, timeout=30)
         self.assertEqual(result.returncode, 2)
         self.assertIn("--session-cookie", result.stderr)
+class WebSocketTest(SiteTestCase):
+    """The echo at /game/socket, spoken to with hand-made frames as a browser sends them."""
+
+    KEY = "dGhlIHNhbXBsZSBub25jZQ=="  # the protocol's own example key and its answer below
+    ACCEPT = "s3pPLMBiTxaQ9kYGzzhZRbK+xOo="
+
+    def connect(self, headers=None):
+        connection = socket.create_connection(("127.0.0.1", self.site.port), timeout=10)
+        self.addCleanup(connection.close)
+        fields = {"Host": self.site.authority, "Upgrade": "websocket",
+                  "Connection": "keep-alive, Upgrade", "Sec-WebSocket-Key": self.KEY,
+                  "Sec-WebSocket-Version": "13"}
+        fields.update(headers or {})
+        request = "GET /game/socket HTTP/1.1\r\n" + "".join(
+            f"{name}: {value}\r\n" for name, value in fields.items() if value is not None)
+        connection.sendall((request + "\r\n").encode("ascii"))
+        reader = connection.makefile("rb")
+        self.addCleanup(reader.close)
+        status = reader.readline().decode("ascii")
+        head = {}
+        for line in iter(reader.readline, b"\r\n"):
+            name, _, value = line.decode("ascii").partition(":")
+            head[name.strip().lower()] = value.strip()
+        return connection, reader, status, head
+
+    @staticmethod
+    def frame(opcode, payload, final=True, masked=True, mask=b"\x37\xfa\x21\x3d"):
+        size = len(payload)
+        if size < 126:
+            length = bytes([size | (0x80 if masked else 0)])
+        elif size < 65536:
+            length = bytes([126 | (0x80 if masked else 0)]) + struct.pack("!H", size)
+        else:
+            length = bytes([127 | (0x80 if masked else 0)]) + struct.pack("!Q", size)
+        body = bytes(b ^ mask[i % 4] for i, b in enumerate(payload)) if masked else payload
+        return bytes([(0x80 if final else 0) | opcode]) + length + (mask if masked else b"") + body
+
+    @staticmethod
+    def read_frame(reader):
+        first, second = reader.read(2)
+        size = second & 0x7F
+        if size == 126:
+            size = struct.unpack("!H", reader.read(2))[0]
+        elif size == 127:
+            size = struct.unpack("!Q", reader.read(8))[0]
+        assert not second & 0x80, "a server frame is never masked"
+        return first, reader.read(size)
+
+    def test_the_handshake_answers_with_the_accept_key(self):
+        _, _, status, head = self.connect()
+        self.assertTrue(status.startswith("HTTP/1.1 101 "), status)
+        self.assertEqual(head["upgrade"].lower(), "websocket")
+        self.assertEqual(head["connection"].lower(), "upgrade")
+        self.assertEqual(head["sec-websocket-accept"], self.ACCEPT)
+
+    def test_messages_come_back_unchanged_whatever_their_size_and_kind(self):
+        connection, reader, status, _ = self.connect()
+        self.assertIn(" 101 ", status)
+        cases = [(0x1, "你好 orvenna".encode("utf-8")), (0x2, bytes(range(256)) * 2),
+                 (0x1, b""), (0x2, os.urandom(70000))]
+        for opcode, payload in cases:
+            with self.subTest(opcode=opcode, size=len(payload)):
+                connection.sendall(self.frame(opcode, payload))
+                first, echoed = self.read_frame(reader)
+                self.assertEqual(first, 0x80 | opcode)
+                self.assertEqual(echoed, payload)
+        # A message in three fragments comes back whole; a ping between them gets its pong.
+        connection.sendall(self.frame(0x1, b"frag", final=False) +
+                           self.frame(0x9, b"are you there") +
+                           self.frame(0x0, b"men", final=False) + self.frame(0x0, b"ted"))
+        self.assertEqual(self.read_frame(reader), (0x8A, b"are you there"))
+        self.assertEqual(self.read_frame(reader), (0x81, b"fragmented"))
+        # The close is answered with the same code, and the connection ends.
+        connection.sendall(self.frame(0x8, struct.pack("!H", 1000) + b"bye"))
+        self.assertEqual(self.read_frame(reader), (0x88, struct.pack("!H", 1000)))
+        self.assertEqual(reader.read(1), b"")
+        deadline = time.monotonic() + 5
+        while "socket closed 1000" not in self.site.stderr_lines and time.monotonic() < deadline:
+            time.sleep(0.05)
+        self.assertIn("socket closed 1000", self.site.stderr_lines)
+
+    def test_an_unmasked_frame_ends_the_connection_with_a_protocol_error(self):
+        connection, reader, _, _ = self.connect()
+        connection.sendall(self.frame(0x1, b"hello", masked=False))
+        self.assertEqual(self.read_frame(reader), (0x88, struct.pack("!H", 1002)))
+        self.assertEqual(reader.read(1), b"")
+
+    def test_a_request_that_is_no_websocket_handshake_gets_400(self):
+        cases = [{"Upgrade": None}, {"Sec-WebSocket-Version": "8"},
+                 {"Sec-WebSocket-Key": "c2hvcnQ="}, {"Connection": "keep-alive"}]
+        for headers in cases:
+            with self.subTest(headers=headers):
+                _, _, status, _ = self.connect(headers)
+                self.assertTrue(status.startswith("HTTP/1.1 400 "), status)
 
 
 class FrameVariantTest(unittest.TestCase):
