@@ -430,12 +430,14 @@ TEST(RealGamesTest, EngineSceneFollowsTheKeysAndThePointerAndPlaysItsTone) {
     ASSERT_NE(playing.window, 0u);
     ASSERT_TRUE(WaitForBeacon(site, "scene-renderer"));
 
-    // The scene fits the window's game area keeping its shape; found by its background.
+    // The scene fits the page below the strip keeping its shape, so it takes the page's whole
+    // width; found by its background, and the same on two screenshots in a row.
     const Rect window = *session.Geometry(playing.window);
-    Rect scene;
+    Rect scene, before;
     ASSERT_TRUE(WaitUntil([&] {
+        before = scene;
         scene = AreaOfColour(session.TakeScreenshot(), window, kSceneBackground);
-        return scene.width > 0 &&
+        return scene == before && scene.width == window.width &&
                std::abs(scene.width * kSceneHeight - scene.height * kSceneWidth) < 4 * kSceneWidth;
     })) << scene.x
         << "," << scene.y << " " << scene.width << "x" << scene.height;
@@ -486,7 +488,10 @@ TEST(RealGamesTest, EngineSceneFollowsTheKeysAndThePointerAndPlaysItsTone) {
     session.Key("space");
     std::vector<std::string> started;
     EXPECT_TRUE(WaitUntil(
-        [&] { return (started = BeaconValues(site, "scene-tone")).size() == tones + 2; }));
+        [&] { return (started = BeaconValues(site, "scene-tone")).size() >= tones + 2; }));
+    std::this_thread::sleep_for(500ms);  // a tone too many would be reported by now
+    started = BeaconValues(site, "scene-tone");
+    EXPECT_EQ(started.size(), tones + 2) << "one tone for the press, one for Space";
     for (std::size_t i = tones; i < started.size(); ++i) {
         EXPECT_EQ(started[i], "running") << i;
     }
