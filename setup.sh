@@ -19,7 +19,10 @@ packages=(
   # a Wayland desktop with XWayland, the tools that read our files, and HTTP servers
   libgtest-dev googletest xvfb xauth openbox tint2 xcompmgr xdotool x11-utils imagemagick
   weston xwayland desktop-file-utils zip unzip minisign nginx-light python3-gi curl
-  xclip dbus-daemon gstreamer1.0-tools
+  # the clipboard, the decoders' inspector, a private session bus and its monitor; Chinese
+  # input: fcitx5 and ibus with pinyin and their GTK 3 modules
+  xclip gstreamer1.0-tools dbus-daemon dbus-bin fcitx5 fcitx5-chinese-addons fcitx5-frontend-gtk3 ibus ibus-libpinyin
+  ibus-gtk3
   # the Debian package: its tools, and the checkers of the package and its metadata
   dpkg-dev lintian appstream man-db
 )

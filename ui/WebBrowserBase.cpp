@@ -48,10 +48,13 @@ bool CWebBrowserBase::ActivateInPlace() {
     if (m_rcObject.IsEmpty()) {
         m_rcObject = ClientArea(*host);
     }
-    GtkWidget* widget = m_view->Widget();
-    gtk_fixed_put(host->Container(), widget, m_rcObject.x, m_rcObject.y);
-    gtk_widget_set_size_request(widget, m_rcObject.width, m_rcObject.height);
-    gtk_widget_show(widget);
+    m_frame = ui::AdoptWidget(gtk_event_box_new());
+    gtk_event_box_set_visible_window(GTK_EVENT_BOX(m_frame.get()), TRUE);
+    gtk_container_add(GTK_CONTAINER(m_frame.get()), m_view->Widget());
+    gtk_widget_show(m_view->Widget());
+    gtk_fixed_put(host->Container(), m_frame.get(), m_rcObject.x, m_rcObject.y);
+    gtk_widget_set_size_request(m_frame.get(), m_rcObject.width, m_rcObject.height);
+    gtk_widget_show(m_frame.get());
     m_bInPlaceActive = true;
     return true;
 }
@@ -64,19 +67,19 @@ bool CWebBrowserBase::SetBrowserRect(const ui::Rect& rect) {
     if (!m_bInPlaceActive) {
         return true;
     }
-    GtkWidget* widget = m_view->Widget();
+    GtkWidget* frame = m_frame.get();
     if (rect.IsEmpty()) {
         // A hidden view goes on loading and reporting; only its drawing stops.
-        gtk_widget_hide(widget);
+        gtk_widget_hide(frame);
         return true;
     }
     // Size first: moved at its old size, the view could stretch its window for a moment,
     // and a window that cannot be resized by the user keeps that size.
-    gtk_widget_set_size_request(widget, rect.width, rect.height);
-    if (GtkWidget* parent = gtk_widget_get_parent(widget); GTK_IS_FIXED(parent)) {
-        gtk_fixed_move(GTK_FIXED(parent), widget, rect.x, rect.y);
+    gtk_widget_set_size_request(frame, rect.width, rect.height);
+    if (GtkWidget* parent = gtk_widget_get_parent(frame); GTK_IS_FIXED(parent)) {
+        gtk_fixed_move(GTK_FIXED(parent), frame, rect.x, rect.y);
     }
-    gtk_widget_show(widget);
+    gtk_widget_show(frame);
     return true;
 }
 

@@ -7,6 +7,7 @@
 
 #include "platform/WebViewOptions.h"
 #include "ui/CairoHandles.h"
+#include "ui/WidgetPtr.h"
 
 class CSkinWindow;
 namespace platform {
@@ -58,5 +59,10 @@ private:
     ui::Rect m_rcObject;
     bool m_bInPlaceActive = false;
     std::string m_strUrl;
+    // The view's own window in the host: the host places and sizes this frame, and the view
+    // lies at its origin. The engine tells the input method the caret's place from the view's
+    // offset in its window, and a view placed away from the origin of the window it draws in
+    // has that offset counted twice: the candidate window would stand below the caret.
+    ui::WidgetPtr m_frame;
     std::unique_ptr<platform::WebView> m_view;
 };

@@ -41,9 +41,11 @@ std::string StartSite(GuiSession& session, const std::string& variant,
 // Starts the program as the desktop entry does (or another program showing the login), and
 // finds the splash and its popup.
 Login StartLauncher(GuiSession& session, const std::string& site, const std::string& program,
-                    const std::vector<std::string>& arguments) {
+                    const std::vector<std::string>& arguments, const gui_rig::EnvOverrides& env) {
     Login login;
-    login.program = &session.Launch(program, arguments, {{"ORVENNA_PUBLISHER", site}});
+    gui_rig::EnvOverrides environment = env;
+    environment.emplace_back("ORVENNA_PUBLISHER", site);
+    login.program = &session.Launch(program, arguments, environment);
     EXPECT_TRUE(WaitUntil(
         [&] {
             for (WindowId w : session.FindWindows({.name = kTitle, .viewableOnly = true})) {

@@ -22,10 +22,11 @@ struct Login {
 };
 
 // Starts the program as the desktop entry does (or another program showing the login), and
-// finds the splash and its popup.
+// finds the splash and its popup. env adds to the program's environment.
 Login StartLauncher(gui_rig::GuiSession& session, const std::string& site,
                     const std::string& program = ORVENNA_EXE,
-                    const std::vector<std::string>& arguments = {"1"});
+                    const std::vector<std::string>& arguments = {"1"},
+                    const gui_rig::EnvOverrides& env = {});
 
 // Whether the login page has been shown (its first document completed and the update check
 // it starts ended) within a minute.

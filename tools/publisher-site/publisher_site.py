@@ -8,7 +8,7 @@ library only and listens on loopback:
         [--version-answer TEXT] [--version-answer-for VERSION=ANSWER]...
         [--builds DIR] [--login-variant plain|frame]
         [--fault PATH=KIND[,NAME=VALUE]...]... [--beacons] [--stores]
-        [--bench-session TOKEN] [--session-cookie KIND] [--game NAME]
+        [--bench-session TOKEN] [--session-cookie KIND] [--text-fields] [--game NAME]
 
 Once it accepts connections it prints one line on standard output,
 "publisher site listening on http://127.0.0.1:PORT" (with --port 0 it picks a free
@@ -116,6 +116,14 @@ GET /game/socket (WebSocket)
                  parent domain of two labels (an address, "localhost") gets 400 and no
                  cookie
     Every kind but "domain" is a host-only cookie.
+--text-fields
+    The game page gets a chat line (input#chat) in its header. It and the login page's account
+    field report as beacons, in the page's client pixels: "field-ID" the field's box
+    "left,top,right,bottom" on load; "caret-ID" the caret "x,top,bottom" on focus, at the
+    start of a composition, at the end of the text being composed as it changes, and on each
+    change of the value; "text-ID" the field's value once no composition is under way. So
+    text typed through an input method can be read back, and the place of its candidate
+    window compared with the caret.
 --bench-session TOKEN
     A session of the demo account that exists from the start: the game page opened with
     ?token=TOKEN is served without the cookie, so a client that never signs in (a
@@ -333,7 +341,7 @@ class SiteState:
 
     def __init__(self, version_answer, builds_dir, login_variant, beacons,
                  version_answers=None, bench_session=None, stores=False,
-                 session_cookie="lifetime", game=None):
+                 session_cookie="lifetime", text_fields=False, game=None):
         self.lock = threading.Lock()
         self.version_answer = version_answer
         # The answers for single versions, by the version asked for; the default answer is
@@ -344,6 +352,7 @@ class SiteState:
         self.beacons_on_pages = beacons
         self.stores_on_game_page = stores
         self.session_cookie = session_cookie
+        self.text_fields = text_fields
         self.game = game  # a games.Game served in place of the demo, or None
         self.faults = {}
         self.sessions = {}
@@ -714,7 +723,8 @@ class PublisherHandler(http.server.BaseHTTPRequestHandler):
                 return Response.text(405, "请启用 JavaScript 后登录\n")
             if path == LOGIN_PATH and self.state.login_variant == "frame":
                 return Response.html(200, login_frame_page(), no_store())
-            return Response.html(200, login_page(self.state.beacons_on_pages), no_store())
+            return Response.html(200, login_page(self.state.beacons_on_pages,
+                                                 self.state.text_fields), no_store())
         if path == LOGIN_POST_PATH:
             if method != "POST":
                 return Response.text(405, "POST only\n")
@@ -832,7 +842,8 @@ class PublisherHandler(http.server.BaseHTTPRequestHandler):
         server = names[0] if names else session["server"]
         return Response.html(200, game_page(server, session["account"],
                                             self.state.beacons_on_pages,
-                                            self.state.stores_on_game_page), no_store())
+                                            self.state.stores_on_game_page,
+                                            self.state.text_fields), no_store())
 
     def version(self, query):
         fields = urllib.parse.parse_qs(query, keep_blank_values=True)
@@ -1079,7 +1090,7 @@ document.addEventListener('visibilitychange', function () {
 </script>"""
 
 
-def login_page(beacons=False):
+def login_page(beacons=False, text_fields=False):
     options = "".join(
         f'<option value="{html.escape(name)}"{" selected" if i == 0 else ""}>'
         f"{html.escape(name)}</option>" for i, name in enumerate(SERVERS))
@@ -1108,6 +1119,7 @@ def login_page(beacons=False):
 <div class="foot">Valdoro 游戏平台</div>
 <script>{LOGIN_SCRIPT}</script>
 {beacon_script("login-page-load") if beacons else ""}
+{TEXT_FIELD_SCRIPT if text_fields else ""}
 </body>
 </html>
 """
@@ -1297,7 +1309,7 @@ STORES_SCRIPT = """<script>
 </script>"""
 
 
-def game_page(server, account, beacons=False, stores=False):
+def game_page(server, account, beacons=False, stores=False, text_fields=False):
     return f"""<!DOCTYPE html>
 <html lang="zh-CN">
 <head>
@@ -1309,6 +1321,7 @@ def game_page(server, account, beacons=False, stores=False):
 <header>
 <span class="server" id="svname">{html.escape(server)}</span>
 <span class="account">账号：{html.escape(account)}</span>
+{CHAT_LINE if text_fields else ""}
 <nav>
 <a id="news" href="/game/news.html">新闻公告</a>
 <a id="help" href="/game/help.html">游戏帮助</a>
@@ -1321,9 +1334,65 @@ def game_page(server, account, beacons=False, stores=False):
 {beacon_script("game-page-load") + FPS_BEACON_SCRIPT + VISIBILITY_BEACON_SCRIPT
  if beacons else ""}
 {STORES_SCRIPT if stores else ""}
+{TEXT_FIELD_SCRIPT if text_fields else ""}
 </body>
 </html>
 """
+
+
+# The game's chat line, in the header (--text-fields).
+CHAT_LINE = ('<input id="chat" type="text" maxlength="60" placeholder="聊天" autocomplete="off" '
+             'style="box-sizing:border-box;width:180px;height:26px;padding:0 6px;'
+             'border:1px solid #6b5731;background:#2b2119;color:#fff3cd;font:inherit">')
+
+# The text fields of a page (the login page's account, the game's chat line) tell the site what
+# they hold and where their caret stands, so that text typed through an input method and the
+# place of its candidate window can be checked from outside (--text-fields; the beacons are
+# described at the top). The caret's x is measured with the field's own font.
+TEXT_FIELD_SCRIPT = """<script>
+(function () {
+  var ruler = document.createElement('canvas').getContext('2d');
+  function report(event, value) {
+    fetch('/beacon?event=' + event + '&value=' + encodeURIComponent(value), {cache: 'no-store'})
+      .catch(function () {});
+  }
+  function box(field) {
+    var r = field.getBoundingClientRect();
+    return [r.left, r.top, r.right, r.bottom].map(Math.round).join(',');
+  }
+  // The caret's x after text, which stands in the field from its first character on.
+  function caret(field, text) {
+    var style = getComputedStyle(field), r = field.getBoundingClientRect();
+    ruler.font = style.font;
+    var x = r.left + parseFloat(style.borderLeftWidth) + parseFloat(style.paddingLeft) +
+        ruler.measureText(text).width - field.scrollLeft;
+    return [x, r.top, r.bottom].map(Math.round).join(',');
+  }
+  document.querySelectorAll('input[type=text]').forEach(function (field) {
+    var before = '';
+    var where = function (text) { report('caret-' + field.id, caret(field, text)); };
+    var what = function () { report('text-' + field.id, field.value); };
+    var atSelection = function () { where(field.value.slice(0, field.selectionStart)); };
+    report('field-' + field.id, box(field));
+    field.addEventListener('focus', atSelection);
+    field.addEventListener('compositionstart', function () {
+      before = field.value.slice(0, field.selectionStart);
+      where(before);
+    });
+    // While composing, the caret may stand anywhere in the text being composed.
+    field.addEventListener('compositionupdate', function (event) {
+      where(before + event.data);
+    });
+    field.addEventListener('compositionend', what);
+    field.addEventListener('input', function (event) {
+      if (!event.isComposing) {
+        atSelection();
+        what();
+      }
+    });
+  });
+})();
+</script>"""
 
 
 GAME_SIDE_PAGES = {
@@ -1376,6 +1445,9 @@ def parse_arguments(argv):
     parser.add_argument("--session-cookie", choices=tuple(SESSION_COOKIE_KINDS),
                         default="lifetime",
                         help="the kind of sign-in cookie (see the module's documentation)")
+    parser.add_argument("--text-fields", action="store_true",
+                        help="the game page gets a chat line; it and the login page's account "
+                             "field report their place, caret and text as beacons")
     parser.add_argument("--bench-session", metavar="TOKEN",
                         help="a session of the demo account whose game page opens with "
                              "?token=TOKEN, without signing in")
@@ -1406,7 +1478,7 @@ def main(argv=None):
     args = parse_arguments(sys.argv[1:] if argv is None else argv)
     state = SiteState(args.version_answer, args.builds, args.login_variant, args.beacons,
                       args.version_answer_for, args.bench_session, args.stores,
-                      args.session_cookie, args.game)
+                      args.session_cookie, args.text_fields, game=args.game)
     for path, fault in args.fault:
         state.set_fault(path, fault)
     try:

@@ -733,6 +733,32 @@ class WebSocketTest(SiteTestCase):
             with self.subTest(headers=headers):
                 _, _, status, _ = self.connect(headers)
                 self.assertTrue(status.startswith("HTTP/1.1 400 "), status)
+class TextFieldsTest(unittest.TestCase):
+    """--text-fields: a chat line on the game page, and the fields' reports on both pages."""
+
+    def pages(self, *args):
+        site = Site(*args)
+        self.addCleanup(site.stop)
+        _, headers, _ = site.sign_in()
+        cookie = http.cookies.SimpleCookie(headers["Set-Cookie"])["qvsession"].value
+        _, _, login = site.get(LOGIN_PATH)
+        _, _, game = site.get(GAME_PATH, headers={"Cookie": f"qvsession={cookie}"})
+        return login.decode("utf-8"), game.decode("utf-8")
+
+    def test_only_the_option_adds_the_chat_line_and_the_reports(self):
+        for args, on in [((), False), (("--text-fields",), True)]:
+            with self.subTest(args=args):
+                login, game = self.pages(*args)
+                chat = PageParser(game).by_id.get("chat")
+                self.assertEqual(chat is not None, on)
+                if on:
+                    self.assertEqual(chat[0], "input")
+                    self.assertEqual(chat[1]["type"], "text")
+                # The account field is there either way; only the option makes it report.
+                self.assertEqual(PageParser(login).by_id["account"][0], "input")
+                for page in (login, game):
+                    for event in ("'field-'", "'caret-'", "'text-'"):
+                        self.assertEqual(event in page, on, event)
 
 
 class FrameVariantTest(unittest.TestCase):
