@@ -66,6 +66,10 @@ if [[ -n $offer ]]; then
                 --version-answer-for "$current=http://127.0.0.1:$port/builds/$(basename "$build")")
     echo "run-launcher: offering $(basename "$build") to version $current"
 fi
+# The sound page's tone files, made by the build.
+if [[ -d build/tools/publisher-site/sounds ]]; then
+    site_args+=(--sounds build/tools/publisher-site/sounds)
+fi
 log=$(mktemp)
 python3 tools/publisher-site/publisher_site.py "${site_args[@]}" >"$log" 2>&1 &
 site=$!

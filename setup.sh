@@ -13,8 +13,10 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev libglib2.0-dev libglib2.0-dev-bin
   zlib1g-dev libminizip-dev libsodium-dev nlohmann-json3-dev libx11-dev libxcb1-dev
   librsvg2-bin python3
-  # run time
+  # run time; the GStreamer plugins decode the game's sound (WAV, Ogg Vorbis, Opus and MP3 in
+  # base and good, AAC in libav) and play it to the sound server (pulsesink, in good)
   glib-networking fonts-noto-cjk libgl1-mesa-dri
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
   # tests: X server, window manager, tray, compositor, input and inspection tools,
   # a Wayland desktop with XWayland, the tools that read our files, and HTTP servers
   libgtest-dev googletest xvfb xauth openbox tint2 xcompmgr xdotool x11-utils imagemagick
@@ -23,6 +25,9 @@ packages=(
   # input: fcitx5 and ibus with pinyin and their GTK 3 modules
   xclip gstreamer1.0-tools dbus-daemon dbus-bin fcitx5 fcitx5-chinese-addons fcitx5-frontend-gtk3 ibus ibus-libpinyin
   ibus-gtk3
+  # sound: a private sound server per GUI test and its recording library (gstreamer1.0-tools
+  # above also makes the site's sound files)
+  pulseaudio libpulse-dev
   # the Debian package: its tools, and the checkers of the package and its metadata
   dpkg-dev lintian appstream man-db
 )

@@ -9,11 +9,14 @@
 namespace {
 
 // The game page's engine, set apart from the login popup's so that either can change alone.
+// The player started the game: its music and sound start with it, as an installed game's do,
+// rather than wait for a click a browser tab would ask for.
 platform::WebViewOptions GamePageOptions() {
     return {.javaScript = true,
             .developerExtras = false,
             .rendering = platform::RenderingPolicy::Never,
-            .userAgentAddition = {}};
+            .userAgentAddition = {},
+            .soundWithoutGesture = true};
 }
 
 }  // namespace

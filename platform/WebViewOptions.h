@@ -28,6 +28,10 @@ struct WebViewOptions {
     RenderingPolicy rendering = RenderingPolicy::Never;
     // Text appended, after a space, to the engine's user agent; empty leaves it as it is.
     std::string userAgentAddition;
+    // Whether the page's sound may start before the user's first click or key press in it
+    // (media elements and Web Audio alike). Without it the engine lets media play muted only
+    // and keeps an audio context suspended until then.
+    bool soundWithoutGesture = false;
 };
 
 }  // namespace platform

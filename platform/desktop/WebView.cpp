@@ -102,6 +102,14 @@ GObjectPtr<WebKitSettings> EngineSettings(const WebViewOptions& options) {
     return settings;
 }
 
+// The engine's own default lets media autoplay muted only.
+GObjectPtr<WebKitWebsitePolicies> EnginePolicies(const WebViewOptions& options) {
+    return GObjectPtr<WebKitWebsitePolicies>(webkit_website_policies_new_with_policies(
+        "autoplay",
+        options.soundWithoutGesture ? WEBKIT_AUTOPLAY_ALLOW : WEBKIT_AUTOPLAY_ALLOW_WITHOUT_SOUND,
+        nullptr));
+}
+
 }  // namespace
 
 struct WebView::Page {
@@ -344,10 +352,11 @@ WebView::WebView(const WebViewOptions& options) : m_page(std::make_unique<Page>(
     webkit_user_content_manager_add_script(content, script);
 
     const GObjectPtr<WebKitSettings> settings = EngineSettings(options);
+    const GObjectPtr<WebKitWebsitePolicies> policies = EnginePolicies(options);
     // Ours until the destructor, whatever its parent does.
-    page->view = AdoptObject(WEBKIT_WEB_VIEW(
-        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", SharedWebContext(),
-                     "user-content-manager", content, "settings", settings.get(), nullptr)));
+    page->view = AdoptObject(WEBKIT_WEB_VIEW(g_object_new(
+        WEBKIT_TYPE_WEB_VIEW, "web-context", SharedWebContext(), "user-content-manager", content,
+        "settings", settings.get(), "website-policies", policies.get(), nullptr)));
     // Handlers first, then the names: a message never arrives without its handler.
     page->Connect();
     webkit_user_content_manager_register_script_message_handler_in_world(

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "res/Artwork.h"
+#include "support/TestSupport.h"
 
 using gui_rig::GuiSession;
 using gui_rig::Point;
@@ -36,6 +37,26 @@ std::string StartSite(GuiSession& session, const std::string& variant,
         return {};
     }
     return match.str();
+}
+
+std::string SiteGet(const std::string& site, const std::string& path) {
+    // Through Python: its standard library is all the site needs too.
+    return testing_support::RunCommand(
+               "python3 -c 'import sys, urllib.request; "
+               "sys.stdout.write(urllib.request.urlopen(sys.argv[1]).read().decode())' " +
+               testing_support::ShellQuote(site + path))
+        .output;
+}
+
+std::vector<std::string> BeaconValues(const std::string& site, const std::string& event) {
+    const std::string log = SiteGet(site, "/__control/beacons");
+    const std::regex record("\"event\": \"" + event + "\", \"value\": (null|\"([^\"]*)\")");
+    std::vector<std::string> values;
+    for (auto it = std::sregex_iterator(log.begin(), log.end(), record);
+         it != std::sregex_iterator(); ++it) {
+        values.push_back((*it)[2]);
+    }
+    return values;
 }
 
 // Starts the program as the desktop entry does (or another program showing the login), and

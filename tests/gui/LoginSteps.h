@@ -15,6 +15,12 @@ namespace login_steps {
 std::string StartSite(gui_rig::GuiSession& session, const std::string& variant = "plain",
                       const std::vector<std::string>& arguments = {});
 
+// What the site answers at path (e.g. "/__control/beacons").
+std::string SiteGet(const std::string& site, const std::string& path);
+
+// The values of the site's beacons of one event, oldest first.
+std::vector<std::string> BeaconValues(const std::string& site, const std::string& event);
+
 struct Login {
     gui_rig::Program* program = nullptr;
     gui_rig::WindowId splash = 0;

@@ -599,7 +599,8 @@ TEST(GuiCleanupTest, ACrashedTestProcessLeavesNoProcessBehind) {
             lines >> home;
         }
     }
-    EXPECT_EQ(pids.size(), 3U + 2U);  // Xvfb, openbox, tint2; the shell's sleep and its orphan
+    // Xvfb, pulseaudio, openbox, tint2; the shell's sleep and its orphan
+    EXPECT_EQ(pids.size(), 4U + 2U);
     EXPECT_TRUE(WaitUntil(
         [&] {
             return std::all_of(pids.begin(), pids.end(), [](pid_t pid) { return IsGone(pid); });

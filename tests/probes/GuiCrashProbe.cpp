@@ -1,7 +1,7 @@
 // Stands in for a GUI test that crashes in the middle of a session: brings up a session with a
-// tray, starts a program that leaves an orphan behind, prints the pid of every process of the
-// session ("pid <n>" lines, then "display :<n>", "home <folder>" and "ready"), and kills itself
-// with SIGKILL, so that no destructor runs.
+// tray and a sound server, starts a program that leaves an orphan behind, prints the pid of every
+// process of the session ("pid <n>" lines, then "display :<n>", "home <folder>" and "ready"), and
+// kills itself with SIGKILL, so that no destructor runs.
 #include <csignal>
 #include <cstdio>
 #include <exception>
@@ -12,7 +12,7 @@ using namespace std::chrono_literals;
 
 int main() {
     try {
-        gui_rig::GuiSession session({.tray = true});
+        gui_rig::GuiSession session({.tray = true, .sound = true});
         session.Launch("sh", {"-c", "(exec sleep 611 &); exec sleep 612"});
         // The subshell's sleep is an orphan once the subshell has gone; wait for both sleeps.
         const bool started = gui_rig::WaitUntil(

@@ -8,7 +8,8 @@ library only and listens on loopback:
         [--version-answer TEXT] [--version-answer-for VERSION=ANSWER]...
         [--builds DIR] [--login-variant plain|frame]
         [--fault PATH=KIND[,NAME=VALUE]...]... [--beacons] [--stores]
-        [--bench-session TOKEN] [--session-cookie KIND] [--text-fields] [--game NAME]
+        [--bench-session TOKEN] [--session-cookie KIND] [--text-fields]
+        [--sounds DIR] [--game-tone HZ] [--game NAME]
 
 Once it accepts connections it prints one line on standard output,
 "publisher site listening on http://127.0.0.1:PORT" (with --port 0 it picks a free
@@ -124,6 +125,24 @@ GET /game/socket (WebSocket)
     change of the value; "text-ID" the field's value once no composition is under way. So
     text typed through an input method can be read back, and the place of its candidate
     window compared with the caret.
+/game/sound.html?oscillator=HZ | element=NAME | decode=NAME
+    A page that plays one sound, in a loop, the way a game would: a Web Audio oscillator
+    at HZ; the file /game/sound/NAME in an <audio> element; or that file fetched, decoded
+    by the page (decodeAudioData) and played from a buffer. It sends the beacon
+    "sound-playing" with the value "oscillator:HZ", "element:NAME" or "decode:NAME" once
+    the sound plays, or "sound-error" with "element:NAME:CODE" (the element's error code)
+    or "decode:NAME:ERROR" (the rejection's name) when the file cannot be played, or
+    "sound-refused" when the browser keeps the sound from starting without a click (its
+    autoplay policy), and shows the same as its text. No sign-in is needed.
+/game/sound/NAME
+    Files of the --sounds folder, served like the builds with the type their extension
+    names (.wav audio/wav, .ogg and .opus audio/ogg, .mp3 audio/mpeg, .m4a audio/mp4),
+    and one byte range of them on request (Range: bytes=A-B, A-, -N; 206, or 416 past
+    the end), as media players seek and loop.
+    tools/publisher-site/make-sound-files writes a tone in each format and two files that
+    no decoder takes.
+--game-tone HZ
+    The game page plays a sine tone at HZ through Web Audio for as long as it is open.
 --bench-session TOKEN
     A session of the demo account that exists from the start: the game page opened with
     ?token=TOKEN is served without the cookie, so a client that never signs in (a
@@ -219,6 +238,10 @@ ASSET_PATH = "/game/asset.js"
 VERSION_PATH = "/getClientVersion.php"
 BUILDS_PREFIX = "/builds/"
 SCREENSHOTS_PREFIX = "/screenshots/"
+SOUND_PAGE_PATH = "/game/sound.html"
+SOUND_PREFIX = "/game/sound/"
+SOUND_TYPES = {".wav": "audio/wav", ".ogg": "audio/ogg", ".opus": "audio/ogg",
+               ".mp3": "audio/mpeg", ".m4a": "audio/mp4"}
 # The project's screenshots, which the program's AppStream metadata names on the publisher's site.
 SCREENSHOTS_DIR = os.path.realpath(os.path.join(os.path.dirname(__file__), "..", "..", "docs"))
 BEACON_PATH = "/beacon"
@@ -341,7 +364,8 @@ class SiteState:
 
     def __init__(self, version_answer, builds_dir, login_variant, beacons,
                  version_answers=None, bench_session=None, stores=False,
-                 session_cookie="lifetime", text_fields=False, game=None):
+                 session_cookie="lifetime", text_fields=False, sounds_dir=None,
+                 game_tone=None, game=None):
         self.lock = threading.Lock()
         self.version_answer = version_answer
         # The answers for single versions, by the version asked for; the default answer is
@@ -353,6 +377,8 @@ class SiteState:
         self.stores_on_game_page = stores
         self.session_cookie = session_cookie
         self.text_fields = text_fields
+        self.sounds_dir = os.path.realpath(sounds_dir) if sounds_dir else None
+        self.game_tone = game_tone
         self.game = game  # a games.Game served in place of the demo, or None
         self.faults = {}
         self.sessions = {}
@@ -451,6 +477,36 @@ def file_response(path, content_type):
         return Response.text(404, "not found\n")
     length = os.fstat(stream.fileno()).st_size
     return Response(200, stream, content_type, no_store(), length=length)
+
+
+RANGE_HEADER = re.compile(r"^bytes=([0-9]*)-([0-9]*)$")
+
+
+def byte_range(response, header):
+    """A whole file's answer (200) cut to the one byte range the Range header asks for: 206
+    with Content-Range, or 416 for a range that starts past the end. A malformed header or
+    several ranges get the whole file, as HTTP allows. Media players seek and loop with
+    ranges."""
+    response.headers.append(("Accept-Ranges", "bytes"))
+    match = RANGE_HEADER.match((header or "").strip())
+    if response.status != 200 or not match or match.groups() == ("", ""):
+        return response
+    first, last = match.groups()
+    size = response.length
+    if first:
+        start, end = int(first), min(int(last), size - 1) if last else size - 1
+    else:  # the last N bytes
+        start, end = max(size - int(last), 0), size - 1
+        if int(last) == 0:
+            start = size
+    if start >= size or start > end:
+        response.body.close()
+        return Response(416, b"", headers=[("Content-Range", f"bytes */{size}")])
+    response.body.seek(start)
+    response.status = 206
+    response.length = end - start + 1
+    response.headers.append(("Content-Range", f"bytes {start}-{end}/{size}"))
+    return response
 
 
 def is_loopback(address):
@@ -746,6 +802,14 @@ class PublisherHandler(http.server.BaseHTTPRequestHandler):
             return Response.html(200, feature_pages.ASK_PAGE, no_store())
         if path in GAME_SIDE_PAGES and read_only:
             return Response.html(200, side_page(*GAME_SIDE_PAGES[path]))
+        if path == SOUND_PAGE_PATH and read_only:
+            return Response.html(200, sound_page(), no_store())
+        if path.startswith(SOUND_PREFIX) and read_only:
+            name = path[len(SOUND_PREFIX):]
+            content_type = SOUND_TYPES.get(os.path.splitext(name)[1].lower(),
+                                           "application/octet-stream")
+            return byte_range(folder_file(self.state.sounds_dir, name, content_type),
+                              self.headers.get("Range"))
         if path == VERSION_PATH and read_only:
             return self.version(query)
         if path.startswith(BUILDS_PREFIX) and read_only:
@@ -843,7 +907,8 @@ class PublisherHandler(http.server.BaseHTTPRequestHandler):
         return Response.html(200, game_page(server, session["account"],
                                             self.state.beacons_on_pages,
                                             self.state.stores_on_game_page,
-                                            self.state.text_fields), no_store())
+                                            self.state.text_fields,
+                                            self.state.game_tone), no_store())
 
     def version(self, query):
         fields = urllib.parse.parse_qs(query, keep_blank_values=True)
@@ -1309,7 +1374,115 @@ STORES_SCRIPT = """<script>
 </script>"""
 
 
-def game_page(server, account, beacons=False, stores=False, text_fields=False):
+# The game's music, as plain as it gets: a sine at the given frequency from the page's start.
+def game_tone_script(hz):
+    return f"""<script>
+(function () {{
+  var context = new AudioContext(), oscillator = context.createOscillator(),
+      gain = context.createGain();
+  oscillator.frequency.value = {float(hz)};
+  gain.gain.value = 0.4;
+  oscillator.connect(gain).connect(context.destination);
+  oscillator.start();
+  context.resume();
+}})();
+</script>"""
+
+
+SOUND_SCRIPT = """
+(function () {
+  var asked = new URLSearchParams(location.search), shown = document.getElementById('state');
+  function report(event, value) {
+    shown.textContent = event + ' ' + value;
+    fetch('/beacon?event=' + event + '&value=' + encodeURIComponent(value), {cache: 'no-store'})
+      .catch(function () {});
+  }
+  var context = null;
+  // Reported as playing once the context runs; one that stays suspended (an autoplay policy
+  // that wants a gesture) is reported as refused.
+  function whenRunning(value) {
+    if (context.state === 'running') {
+      report('sound-playing', value);
+      return;
+    }
+    context.addEventListener('statechange', function () {
+      if (context.state === 'running') report('sound-playing', value);
+    });
+    setTimeout(function () {
+      if (context.state !== 'running') report('sound-refused', value + ':' + context.state);
+    }, 5000);
+  }
+  function output() {
+    context = context || new AudioContext();
+    context.resume();
+    var gain = context.createGain();
+    gain.gain.value = 0.4;
+    gain.connect(context.destination);
+    return gain;
+  }
+  if (asked.has('oscillator')) {
+    var hz = Number(asked.get('oscillator')), oscillator;
+    var out = output();
+    oscillator = context.createOscillator();
+    oscillator.frequency.value = hz;
+    oscillator.connect(out);
+    oscillator.start();
+    whenRunning('oscillator:' + asked.get('oscillator'));
+  } else if (asked.has('element')) {
+    var name = asked.get('element'), audio = new Audio();
+    audio.loop = true;
+    audio.volume = 0.4;
+    audio.addEventListener('playing', function () { report('sound-playing', 'element:' + name); });
+    audio.addEventListener('error', function () {
+      report('sound-error', 'element:' + name + ':' + (audio.error ? audio.error.code : 0));
+    });
+    audio.src = '/game/sound/' + encodeURIComponent(name);
+    // A refused play() also ends in the error event when the file is at fault; a refusal
+    // by the autoplay policy is reported as itself.
+    audio.play().catch(function (e) {
+      if (!audio.error) report('sound-refused', 'element:' + name + ':' + e.name);
+    });
+  } else if (asked.has('decode')) {
+    var file = asked.get('decode');
+    fetch('/game/sound/' + encodeURIComponent(file), {cache: 'no-store'})
+      .then(function (answer) {
+        if (!answer.ok) throw new Error('HTTP ' + answer.status);
+        return answer.arrayBuffer();
+      })
+      .then(function (bytes) {
+        var out = output();
+        return context.decodeAudioData(bytes).then(function (buffer) {
+          var source = context.createBufferSource();
+          source.buffer = buffer;
+          source.loop = true;
+          source.connect(out);
+          source.start();
+          whenRunning('decode:' + file);
+        });
+      })
+      .catch(function (e) { report('sound-error', 'decode:' + file + ':' + e.name); });
+  } else {
+    shown.textContent = '?oscillator=HZ, ?element=NAME or ?decode=NAME';
+  }
+})();
+"""
+
+
+def sound_page():
+    return f"""<!DOCTYPE html>
+<html lang="zh-CN">
+<head><meta charset="utf-8"><title>声音测试</title>
+<style>body{{margin:0;padding:24px;background:#1e1712;color:#fff3cd;font:15px sans-serif}}</style>
+</head>
+<body><h1>声音测试</h1><p id="state">…</p>
+<script>{SOUND_SCRIPT}</script>
+</body>
+</html>
+"""
+
+
+def game_page(server, account, beacons=False, stores=False, text_fields=False,
+              tone=None):
     return f"""<!DOCTYPE html>
 <html lang="zh-CN">
 <head>
@@ -1335,6 +1508,7 @@ def game_page(server, account, beacons=False, stores=False, text_fields=False):
  if beacons else ""}
 {STORES_SCRIPT if stores else ""}
 {TEXT_FIELD_SCRIPT if text_fields else ""}
+{game_tone_script(tone) if tone else ""}
 </body>
 </html>
 """
@@ -1448,6 +1622,11 @@ def parse_arguments(argv):
     parser.add_argument("--text-fields", action="store_true",
                         help="the game page gets a chat line; it and the login page's account "
                              "field report their place, caret and text as beacons")
+    parser.add_argument("--sounds", metavar="DIR",
+                        help="folder served under /game/sound/ (tools/publisher-site/"
+                             "make-sound-files writes one)")
+    parser.add_argument("--game-tone", type=float, metavar="HZ",
+                        help="the game page plays a sine tone at HZ")
     parser.add_argument("--bench-session", metavar="TOKEN",
                         help="a session of the demo account whose game page opens with "
                              "?token=TOKEN, without signing in")
@@ -1471,6 +1650,10 @@ def parse_arguments(argv):
         parser.error(str(error))
     if args.builds and not os.path.isdir(args.builds):
         parser.error(f"--builds {args.builds}: not a folder")
+    if args.sounds and not os.path.isdir(args.sounds):
+        parser.error(f"--sounds {args.sounds}: not a folder")
+    if args.game_tone is not None and not 20 <= args.game_tone <= 20000:
+        parser.error("--game-tone: a frequency from 20 to 20000 Hz")
     return args
 
 
@@ -1478,7 +1661,8 @@ def main(argv=None):
     args = parse_arguments(sys.argv[1:] if argv is None else argv)
     state = SiteState(args.version_answer, args.builds, args.login_variant, args.beacons,
                       args.version_answer_for, args.bench_session, args.stores,
-                      args.session_cookie, args.text_fields, game=args.game)
+                      args.session_cookie, args.text_fields, args.sounds, args.game_tone,
+                      game=args.game)
     for path, fault in args.fault:
         state.set_fault(path, fault)
     try:

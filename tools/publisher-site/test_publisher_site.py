@@ -1002,6 +1002,74 @@ class ScreenshotsTest(unittest.TestCase):
                 self.assertEqual(self.site.get(path)[0], 404)
 
 
+class SoundTest(unittest.TestCase):
+    """The sound page and the files it plays, from the --sounds folder."""
+
+    def setUp(self):
+        work = tempfile.TemporaryDirectory()
+        self.addCleanup(work.cleanup)
+        with open(os.path.join(work.name, "secret.wav"), "wb") as f:
+            f.write(b"outside the sounds folder")
+        self.sounds = os.path.join(work.name, "sounds")
+        os.mkdir(self.sounds)
+        self.files = {"tone.wav": "audio/wav", "tone.ogg": "audio/ogg", "tone.opus": "audio/ogg",
+                      "tone.mp3": "audio/mpeg", "tone.m4a": "audio/mp4",
+                      "notes.txt": "application/octet-stream"}
+        for index, name in enumerate(self.files):
+            with open(os.path.join(self.sounds, name), "wb") as f:
+                f.write(bytes([index]) * (1000 + index))
+        os.symlink(os.path.join(work.name, "secret.wav"), os.path.join(self.sounds, "link.wav"))
+
+    def start(self, *args):
+        site = Site(*args)
+        self.addCleanup(site.stop)
+        return site
+
+    def test_files_are_served_with_the_type_of_their_extension(self):
+        site = self.start("--sounds", self.sounds)
+        for index, (name, content_type) in enumerate(self.files.items()):
+            with self.subTest(name=name):
+                status, headers, body = site.get("/game/sound/" + name)
+                self.assertEqual(status, 200)
+                self.assertEqual(headers["Content-Type"], content_type)
+                self.assertEqual(body, bytes([index]) * (1000 + index))
+
+    def test_one_byte_range_is_served_on_request(self):
+        whole = bytes(i % 251 for i in range(1000))
+        with open(os.path.join(self.sounds, "ranged.wav"), "wb") as f:
+            f.write(whole)
+        site = self.start("--sounds", self.sounds)
+        cases = [
+            ("bytes=0-99", 206, "bytes 0-99/1000", whole[:100]),
+            ("bytes=900-", 206, "bytes 900-999/1000", whole[900:]),
+            ("bytes=990-5000", 206, "bytes 990-999/1000", whole[990:]),
+            ("bytes=-10", 206, "bytes 990-999/1000", whole[990:]),
+            ("bytes=-5000", 206, "bytes 0-999/1000", whole),
+            ("bytes=1000-", 416, "bytes */1000", b""),
+            ("bytes=20-10", 416, "bytes */1000", b""),
+            ("bytes=0-1,5-6", 200, None, whole),
+            ("items=0-10", 200, None, whole),
+        ]
+        for header, status, content_range, body in cases:
+            with self.subTest(range=header):
+                got_status, headers, got = site.get("/game/sound/ranged.wav",
+                                                    headers={"Range": header})
+                self.assertEqual(got_status, status)
+                self.assertEqual(headers["Content-Range"], content_range)
+                self.assertEqual(got, body)
+                self.assertEqual(int(headers["Content-Length"]), len(body))
+                if status != 416:
+                    self.assertEqual(headers["Accept-Ranges"], "bytes")
+
+    def test_nothing_outside_the_folder_nor_without_one(self):
+        site = self.start("--sounds", self.sounds)
+        for path in ("/game/sound/missing.wav", "/game/sound/", "/game/sound/../secret.wav",
+                     "/game/sound/%2e%2e%2fsecret.wav", "/game/sound/link.wav"):
+            with self.subTest(path=path):
+                self.assertEqual(site.get(path)[0], 404)
+        self.assertEqual(self.start().get("/game/sound/tone.wav")[0], 404)
+
+
 class BuildsTest(unittest.TestCase):
     def setUp(self):
         work = tempfile.TemporaryDirectory()

@@ -24,6 +24,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "gui/rig/SoundServer.h"
 #include "support/TestSupport.h"
 
 extern char** environ;
@@ -108,7 +109,8 @@ bool IsDroppedVariable(const std::string& name) {
                                                   "GTK_MODULES",
                                                   "GTK_THEME",
                                                   "LANGUAGE"};
-    return dropped.count(name) != 0 || name.rfind("LC_", 0) == 0;
+    // PULSE_*: the user's sound server, its cookie, sink and client configuration.
+    return dropped.count(name) != 0 || name.rfind("LC_", 0) == 0 || name.rfind("PULSE_", 0) == 0;
 }
 
 std::string MakeToken() {
@@ -256,6 +258,8 @@ GuiSession::GuiSession(GuiOptions options) : m_options(options) {
     // GLib reads the special folders from here; without the file the desktop is $HOME itself.
     WriteFile(ConfigHome() + "/user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n");
     m_marker = "ORVENNA_GUI_SESSION=" + MakeToken();
+    m_soundClientConfig = *m_root / "pulse-client.conf";
+    WriteSoundClientConfig(m_soundClientConfig);
 
     try {
         StartGuardian();
@@ -264,10 +268,12 @@ GuiSession::GuiSession(GuiOptions options) : m_options(options) {
                 throw std::runtime_error("a Wayland session has no tray or compositor of ours");
             }
             StartXServer(Height() + kPointerExitStrip);
+            StartSoundServerIfAsked();
             StartWaylandDesktop();
             return;
         }
         StartXServer(Height());
+        StartSoundServerIfAsked();
         const pid_t openbox = StartDesktopProcess("openbox", {"openbox", "--sm-disable"});
         // openbox names its check window early in its start-up and can lose the map requests
         // that arrive before its event loop runs: a program started then would never get its
@@ -359,11 +365,12 @@ void GuiSession::StartGuardian() {
 }
 
 pid_t GuiSession::StartDesktopProcess(const std::string& name, const std::vector<std::string>& argv,
-                                      const std::vector<int>& keepFds) {
+                                      const std::vector<int>& keepFds,
+                                      const std::vector<std::string>& env) {
     SpawnRequest request;
     request.program = argv.front();
     request.argv = argv;
-    request.env = Environment();
+    request.env = env.empty() ? Environment() : env;
     request.workingDirectory = m_home;
     request.stdoutPath = m_logDir + "/" + name + ".log";
     request.stderrPath = request.stdoutPath;
@@ -374,6 +381,21 @@ pid_t GuiSession::StartDesktopProcess(const std::string& name, const std::vector
     const pid_t pid = Spawn(request);
     m_desktop.push_back({name, pid});
     return pid;
+}
+
+void GuiSession::StartSoundServerIfAsked() {
+    if (!m_options.sound) {
+        return;
+    }
+    const std::string folder = *m_root / "sound";
+    MakeFolder(folder, std::filesystem::perms::owner_all);
+    // The marker lets the guardian find the server should the test process die.
+    const SoundServerStart start = PrepareSoundServer(folder, {m_marker});
+    const pid_t server = StartDesktopProcess("pulseaudio", start.argv, {}, start.env);
+    WaitUntilUp(
+        "the sound server (pulseaudio)", [&start] { return SoundServerAccepts(start.address); },
+        server);
+    m_soundAddress = start.address;
 }
 
 void GuiSession::StartXServer(int height) {
@@ -502,6 +524,11 @@ std::vector<std::string> GuiSession::Environment(const EnvOverrides& extra) cons
     } else {
         variables["GDK_BACKEND"] = "x11";
     }
+    // Sound goes to the session's own server or nowhere: no client starts a server of its own.
+    variables["PULSE_CLIENTCONFIG"] = m_soundClientConfig;
+    if (!m_soundAddress.empty()) {
+        variables["PULSE_SERVER"] = m_soundAddress;
+    }
     variables["NO_AT_BRIDGE"] = "1";
     variables["GSETTINGS_BACKEND"] = "memory";
     variables["LANG"] = "C.UTF-8";
@@ -588,6 +615,26 @@ std::vector<ProcessInfo> GuiSession::Processes() const {
         }
     }
     return mine;
+}
+
+SoundClip GuiSession::RecordSound(std::chrono::milliseconds duration) {
+    if (m_soundAddress.empty()) {
+        throw std::logic_error("this session has no sound server: start it with {.sound = true}");
+    }
+    return RecordSink(m_soundAddress, duration);
+}
+
+Listening GuiSession::WaitForSound(const std::function<bool(const SoundClip&)>& heard,
+                                   std::chrono::milliseconds timeout) {
+    Listening listening;
+    // Each look records for half a second, so no interval is needed between looks.
+    listening.heard = WaitUntil(
+        [&] {
+            listening.last = RecordSound();
+            return heard(listening.last);
+        },
+        timeout, 0ms);
+    return listening;
 }
 
 ToolResult GuiSession::RunTool(const std::vector<std::string>& argv,

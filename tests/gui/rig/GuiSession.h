@@ -36,6 +36,12 @@
 //     EXPECT_EQ(shot.Pixel(10, 10), (gui_rig::Rgba{255, 0, 0}));
 //     EXPECT_EQ(app.WaitExit(), 0);
 //
+// With {.sound = true} the session also has its own sound server (pulseaudio with a null sink,
+// see SoundServer.h); its programs play into it, and the test listens to what the sink plays:
+//
+//     const gui_rig::Listening heard = session.WaitForSound(gui_rig::ToneAt(440));
+//     EXPECT_TRUE(heard.heard) << heard.last;   // the last clip's level and frequency
+//
 // Anything asynchronous is awaited with WaitUntil(predicate, timeout, interval); every timeout
 // here is an upper bound for a failure, never a claim about speed.
 //
@@ -67,6 +73,7 @@
 #include "gui/rig/ChildProcess.h"
 #include "gui/rig/Program.h"
 #include "gui/rig/Screenshot.h"
+#include "gui/rig/SoundClip.h"
 #include "gui/rig/WaitUntil.h"
 #include "gui/rig/XClient.h"
 #include "platform/UniqueFd.h"
@@ -78,9 +85,9 @@ class TempDir;
 namespace gui_rig {
 
 struct GuiOptions {
-    bool tray = false;         // tint2 with a system tray, owner of _NET_SYSTEM_TRAY_S0
-    bool compositor = false;   // xcompmgr, owner of _NET_WM_CM_S0
-    bool panelAtTop = false;   // the tray's panel along the top edge instead of the bottom
+    bool tray = false;          // tint2 with a system tray, owner of _NET_SYSTEM_TRAY_S0
+    bool compositor = false;    // xcompmgr, owner of _NET_WM_CM_S0
+    bool panelAtTop = false;    // the tray's panel along the top edge instead of the bottom
     bool trayInMiddle = false;  // the tray in the panel's middle instead of at its left end
     // A Wayland desktop instead of openbox: weston with XWayland, nested in the session's Xvfb
     // (which stands in for the screen, keyboard and mouse below the compositor). Display()
@@ -89,6 +96,9 @@ struct GuiOptions {
     // through weston, as a real keyboard's and mouse's would; screenshots show that screen.
     // No tray or compositor of our own: weston composites.
     bool wayland = false;
+    // A private sound server (pulseaudio with one null sink), named to the session's programs
+    // by PULSE_SERVER. Without it they find no sound server at all.
+    bool sound = false;
 };
 
 // Extra environment for one launch: a value sets the variable, nothing removes it.
@@ -100,6 +110,12 @@ struct WindowQuery {
     std::string className;  // WM_CLASS instance or class name, exactly
     pid_t pid = 0;          // _NET_WM_PID
     bool viewableOnly = false;
+};
+
+// What WaitForSound heard: whether a clip passed, and the last clip recorded.
+struct Listening {
+    bool heard = false;
+    SoundClip last;
 };
 
 struct ToolResult {
@@ -130,8 +146,18 @@ public:
     const std::string& WorkDir() const { return m_workDir; }
     // The environment programs of this session get, extra applied last.
     std::vector<std::string> Environment(const EnvOverrides& extra = {}) const;
-    // The process ids of the desktop: Xvfb, openbox, then tint2 and xcompmgr when asked for.
+    // The process ids of the desktop: Xvfb, the sound server when asked for, openbox, then
+    // tint2 and xcompmgr when asked for.
     std::vector<pid_t> DesktopPids() const;
+
+    // --- sound (a session with {.sound = true})
+    // PULSE_SERVER of the session's programs, e.g. "unix:/tmp/orvenna-test-.../sound/native".
+    const std::string& SoundServerAddress() const { return m_soundAddress; }
+    // Records what the sink plays for duration.
+    SoundClip RecordSound(std::chrono::milliseconds duration = 500ms);
+    // Records clips one after another until heard accepts one or timeout has passed.
+    Listening WaitForSound(const std::function<bool(const SoundClip&)>& heard,
+                           std::chrono::milliseconds timeout = 30s);
 
     // --- programs
     // Starts program (a path, or a name in $PATH) with argv {program, args...}, in Home().
@@ -213,8 +239,11 @@ private:
         std::string name;
         pid_t pid = 0;
     };
+    // Starts a part of the desktop with the session's environment, or with env when given.
     pid_t StartDesktopProcess(const std::string& name, const std::vector<std::string>& argv,
-                              const std::vector<int>& keepFds = {});
+                              const std::vector<int>& keepFds = {},
+                              const std::vector<std::string>& env = {});
+    void StartSoundServerIfAsked();
     void StartXServer(int height);
     void StartWaylandDesktop();
     ToolResult RunToolOn(const std::string& display, const std::vector<std::string>& argv,
@@ -233,6 +262,8 @@ private:
     std::string m_runtimeDir;
     std::string m_workDir;
     std::string m_logDir;
+    std::string m_soundAddress;  // empty without a sound server
+    std::string m_soundClientConfig;
     std::string m_marker;  // ORVENNA_GUI_SESSION=<token>, in the environment of everything
     std::string m_display;
     std::string m_screenDisplay;  // where input and screenshots go: m_display, or below weston
