@@ -611,3 +611,20 @@ TEST(RealGamesTest, EngineFullScreenFillsTheScreenAndEscapeLeavesIt) {
     }));
     EXPECT_TRUE(WaitUntil([&] { return session.Geometry(playing.window) == before; }));
 }
+
+// The engine's tone reaches the desktop's sound server: the session's own, whose sink plays it
+// while Space keeps starting the tone.
+TEST(RealGamesTest, EngineToneReachesTheSoundServer) {
+    GuiSession session({.sound = true});
+    const std::string site = login_steps::StartSite(session, "plain", {"--game", "phaser"});
+    ASSERT_FALSE(site.empty());
+    const Playing playing = SignInToGame(session, site);
+    ASSERT_NE(playing.window, 0u);
+    ASSERT_TRUE(WaitForBeacon(site, "scene-renderer"));
+    const Rect window = *session.Geometry(playing.window);
+    session.Click({window.x + 20, window.y + window.height - 20});  // the page takes the keys
+    session.Launch("xdotool", {"key", "--repeat", "40", "--delay", "300", "space"});
+    const gui_rig::Listening heard = session.WaitForSound(gui_rig::ToneAt(440));
+    EXPECT_TRUE(heard.heard) << heard.last;
+    EXPECT_FALSE(BeaconValues(site, "scene-tone").empty());
+}
