@@ -3,20 +3,41 @@
 # launcher against it as a player would start it (from its menu entry: "orvenna 1").
 # Needs an X display (DISPLAY); on a machine without one, run it under xvfb-run.
 #
-#   ./run-launcher.sh [--offer-update [VERSION]]
+#   ./run-launcher.sh [--game NAME] [--offer-update [VERSION]]
 #
+# With --game the site serves a third-party game at the game address after sign-in instead of
+# its demo, from the npm packages ./setup.sh installs: "phaser" (a scene of ours on that engine:
+# arrow keys and a click move the square, Space or a click plays a tone, F or [ 全屏 ] toggles
+# the engine's full screen) or "2048" (the complete tile game: arrow keys, New Game).
 # With --offer-update the site offers this build a signed newer one (VERSION, by default this
 # version with its last field raised), which the launcher installs when its login page loads.
 set -euo pipefail
 cd "$(dirname "$0")"
 
-offer=""
-if [[ ${1:-} == --offer-update ]]; then
-    offer="${2:-next}"
-elif [[ $# -gt 0 ]]; then
-    echo "usage: ./run-launcher.sh [--offer-update [VERSION]]" >&2
+usage() {
+    echo "usage: ./run-launcher.sh [--game phaser|2048|demo] [--offer-update [VERSION]]" >&2
     exit 2
-fi
+}
+offer=""
+game=""
+while (($# > 0)); do
+    case $1 in
+        --offer-update)
+            offer=next
+            if [[ $# -gt 1 && $2 != --* ]]; then
+                offer=$2
+                shift
+            fi
+            ;;
+        --game)
+            [[ $# -gt 1 ]] || usage
+            game=$2
+            shift
+            ;;
+        *) usage ;;
+    esac
+    shift
+done
 
 if [[ -z ${DISPLAY:-} ]]; then
     echo "run-launcher: no X display (DISPLAY is not set); start it from a desktop session" >&2
@@ -30,6 +51,9 @@ cmake --build build
 
 port=$(sed -n 's/^ORVENNA_LOCAL_SITE_PORT:STRING=//p' build/CMakeCache.txt)
 site_args=(--port "$port")
+if [[ -n $game ]]; then
+    site_args+=(--game "$game")
+fi
 if [[ -n $offer ]]; then
     # A signed newer build, offered to this build's version only: the new one finds no update.
     if [[ $offer == next ]]; then
@@ -55,7 +79,7 @@ for _ in $(seq 50); do
     kill -0 "$site" 2>/dev/null || { cat "$log" >&2; exit 1; }
     sleep 0.1
 done
-echo "run-launcher: publisher site on http://127.0.0.1:$port (demo account: demo / orvenna)"
+echo "run-launcher: publisher site on http://127.0.0.1:$port (demo account: demo / orvenna)${game:+, game: $game}"
 
 export ORVENNA_PUBLISHER="http://127.0.0.1:$port"
 status=0

@@ -21,9 +21,11 @@
 //   --no-javascript           make the view with the page's own scripts off
 //   --destroy-on-complete     destroy the browser inside the first completion hook, then end
 //   --report FILE             append every line to FILE as well
+//   --size WxH                a window of W x H pixels that the page fills
 //
-// The window is 500 x 420 pixels of kBackground and is named "browser_probe"; the probe ends
-// when it is closed.
+// The window is 500 x 420 pixels of kBackground (the page at the login popup's layout
+// rectangle) unless --size says otherwise, and is named "browser_probe"; the probe ends when it
+// is closed.
 #include <gtk/gtk.h>
 
 #include <cstdio>
@@ -56,6 +58,9 @@ struct Options {
     bool javaScript = true;
     bool destroyOnComplete = false;
     std::string reportFile;
+    int width = kWidth;
+    int height = kHeight;
+    bool filled = false;  // the page fills the window
 };
 
 std::string g_reportFile;
@@ -77,7 +82,7 @@ class ProbeBrowser : public CWebBrowserBase {
 public:
     ProbeBrowser(ProbeWindow& host, const Options& options)
         : CWebBrowserBase({.javaScript = options.javaScript}), m_host(host), m_options(options) {
-        m_rcLayout = kLoginLayout;
+        m_rcLayout = options.filled ? ui::Rect{0, 0, options.width, options.height} : kLoginLayout;
         GetWebBrowser()->SetContextMenuBlocked(options.blockContextMenu);
         if (options.links) {
             GetWebBrowser()->SetLinkClickedHandler(
@@ -108,7 +113,7 @@ private:
 class ProbeWindow : public CSkinWindow {
 public:
     explicit ProbeWindow(const Options& options) : m_options(options) {
-        CreateSkinWindow(kWidth, kHeight, nullptr);
+        CreateSkinWindow(options.width, options.height, nullptr);
         gtk_window_set_title(Window(), "browser_probe");
     }
     ~ProbeWindow() override { m_browser.reset(); }
@@ -181,6 +186,11 @@ bool ParseOptions(int argc, char** argv, Options& options) {
             options.dataFolder = argv[++i];
         } else if (arg == "--report" && hasValue) {
             options.reportFile = argv[++i];
+        } else if (arg == "--size" && hasValue &&
+                   std::sscanf(argv[i + 1], "%dx%d", &options.width, &options.height) == 2 &&
+                   options.width > 0 && options.height > 0) {
+            options.filled = true;
+            ++i;
         } else if (arg == "--hidden-until-complete") {
             options.hiddenUntilComplete = true;
         } else if (arg == "--block-context-menu") {
@@ -210,7 +220,7 @@ int main(int argc, char** argv) {
                      "usage: browser_probe URL [--cancel TEXT]... [--hidden-until-complete] "
                      "[--data DIR] [--block-context-menu] [--links] [--no-javascript] "
                      "[--destroy-on-complete] "
-                     "[--report FILE]\n");
+                     "[--report FILE] [--size WxH]\n");
         return 2;
     }
     g_reportFile = options.reportFile;

@@ -9,7 +9,7 @@ library only and listens on loopback:
         [--builds DIR] [--login-variant plain|frame]
         [--fault PATH=KIND[,NAME=VALUE]...]... [--beacons] [--stores]
         [--bench-session TOKEN] [--session-cookie KIND] [--text-fields]
-        [--sounds DIR] [--game-tone HZ]
+        [--sounds DIR] [--game-tone HZ] [--game NAME]
 
 Once it accepts connections it prints one line on standard output,
 "publisher site listening on http://127.0.0.1:PORT" (with --port 0 it picks a free
@@ -41,6 +41,14 @@ POST /client/gamecode/qv/skin/as/login
     The game: a ball to catch on a <canvas>. Without a valid qvsession cookie it
     answers 403 with "请先登录" and a link back to the login page. The token in the
     address is not needed; without svname the server chosen at sign-in is shown.
+--game NAME
+    The game address serves a third-party game instead of the demo (games.py): "phaser", a
+    small scene of ours on the Phaser engine (tools/games/engine-scene), or "2048", a complete
+    game as published; "demo" is the default. The game's page is served byte for byte at the game address under
+    the same sign-in rule, and the files it names relative to it (/game/js/x.js, ...) from
+    the game's folders, the npm packages ./setup.sh installs into tools/games/node_modules.
+    The scene reports its renderer, frame rate, moves, tones and full screen as beacons
+    (see its script).
 /game/news.html, /game/help.html, /game/forum.html
     Plain pages the game page links to (the forum opens with target="_blank").
 GET /getClientVersion.php?p=plexo&g=qv&v=VERSION
@@ -174,7 +182,8 @@ Control (loopback clients only; these requests are neither recorded nor faulted)
     GET  /__control/requests        the request log: method, target, path, status, fault,
                                     time, headers
     GET  /__control/versions        the version requests: p, g, v, answer, time
-    GET  /__control/beacons         the beacons: event, time (seconds since the epoch)
+    GET  /__control/beacons         the beacons: event, value, time (seconds since the epoch),
+                                    page (path and query of the Referer, the sending page)
 
 Tests
 -----
@@ -218,12 +227,14 @@ import time
 import urllib.parse
 
 import feature_pages
+import games
 import websocket_echo
 
 LOGIN_PATH = "/client/gamecode/qv/skin/as/"
 LOGIN_FRAME_PATH = LOGIN_PATH + "frame.html"
 LOGIN_POST_PATH = LOGIN_PATH + "login"
 GAME_PATH = "/game/play_gamecode.php"
+GAME_FILES_PREFIX = "/game/"
 ASSET_PATH = "/game/asset.js"
 VERSION_PATH = "/getClientVersion.php"
 BUILDS_PREFIX = "/builds/"
@@ -355,7 +366,7 @@ class SiteState:
     def __init__(self, version_answer, builds_dir, login_variant, beacons,
                  version_answers=None, bench_session=None, stores=False,
                  session_cookie="lifetime", text_fields=False, sounds_dir=None,
-                 game_tone=None):
+                 game_tone=None, game=None):
         self.lock = threading.Lock()
         self.version_answer = version_answer
         # The answers for single versions, by the version asked for; the default answer is
@@ -369,6 +380,7 @@ class SiteState:
         self.text_fields = text_fields
         self.sounds_dir = os.path.realpath(sounds_dir) if sounds_dir else None
         self.game_tone = game_tone
+        self.game = game  # a games.Game served in place of the demo, or None
         self.faults = {}
         self.sessions = {}
         self.bench_session = bench_session
@@ -455,6 +467,11 @@ def folder_file(folder, quoted_name, content_type):
     path = os.path.realpath(os.path.join(folder, name))
     if os.path.dirname(path) != folder or not os.path.isfile(path):
         return Response.text(404, "not found\n")
+    return file_response(path, content_type)
+
+
+def file_response(path, content_type):
+    """The file at path, byte for byte, or 404 when it cannot be opened."""
     try:
         stream = open(path, "rb")
     except OSError:
@@ -771,6 +788,10 @@ class PublisherHandler(http.server.BaseHTTPRequestHandler):
             return self.sign_in(body)
         if path == GAME_PATH and read_only:
             return self.game(query)
+        if self.state.game and path.startswith(GAME_FILES_PREFIX) and read_only:
+            found = self.state.game.file_for(path[len(GAME_FILES_PREFIX):])
+            if found:
+                return file_response(found, games.content_type(found))
         if path == ASSET_PATH and read_only:
             return Response(200, b"window.qvAsset = 1;\n", "text/javascript; charset=utf-8",
                             [("Cache-Control", "max-age=86400")])
@@ -801,8 +822,10 @@ class PublisherHandler(http.server.BaseHTTPRequestHandler):
             fields = urllib.parse.parse_qs(query)
             event = fields.get("event", [""])[0]
             value = fields.get("value", [None])[0]
+            page = beacon_page(self.headers.get("Referer"))
             with self.state.lock:
-                self.state.beacons.append({"event": event, "value": value, "time": time.time()})
+                self.state.beacons.append({"event": event, "value": value, "time": time.time(),
+                                           "page": page})
             return Response(204)
         return Response.text(404, "not found\n")
 
@@ -878,6 +901,8 @@ class PublisherHandler(http.server.BaseHTTPRequestHandler):
         session = self.session(query)
         if session is None:
             return Response.html(403, login_needed_page(), no_store())
+        if self.state.game:
+            return file_response(self.state.game.page, "text/html; charset=utf-8")
         names = urllib.parse.parse_qs(query, encoding="utf-8", errors="replace").get("svname")
         server = names[0] if names else session["server"]
         return Response.html(200, game_page(server, session["account"],
@@ -968,6 +993,15 @@ class PublisherHandler(http.server.BaseHTTPRequestHandler):
             with state.lock:
                 return Response.json(200, list(getattr(state, name)))
         return Response.json(404, {"error": "unknown control request"})
+
+
+def beacon_page(referer):
+    """The page that sent a beacon, as path and query of its Referer (None without one), so
+    that two clients on the same page of one site can be told apart."""
+    if not referer:
+        return None
+    parts = urllib.parse.urlsplit(referer)
+    return parts.path + ("?" + parts.query if parts.query else "")
 
 
 def no_store():
@@ -1597,7 +1631,15 @@ def parse_arguments(argv):
     parser.add_argument("--bench-session", metavar="TOKEN",
                         help="a session of the demo account whose game page opens with "
                              "?token=TOKEN, without signing in")
+    parser.add_argument("--game", choices=["demo"] + sorted(games.GAMES), default="demo",
+                        help="the game served at the game address after sign-in: the demo, "
+                             + "; ".join(f"{g.name}: {g.description}"
+                                         for g in games.GAMES.values()))
     args = parser.parse_args(argv)
+    args.game = games.GAMES.get(args.game)
+    if args.game and args.game.missing():
+        parser.error(f"--game {args.game.name}: {args.game.missing()} is missing; ./setup.sh "
+                     f"installs the npm package {args.game.package} (npm ci in tools/games)")
     try:
         args.fault = [parse_fault_option(text) for text in args.fault]
     except FaultError as error:
@@ -1620,7 +1662,8 @@ def main(argv=None):
     args = parse_arguments(sys.argv[1:] if argv is None else argv)
     state = SiteState(args.version_answer, args.builds, args.login_variant, args.beacons,
                       args.version_answer_for, args.bench_session, args.stores,
-                      args.session_cookie, args.text_fields, args.sounds, args.game_tone)
+                      args.session_cookie, args.text_fields, args.sounds, args.game_tone,
+                      game=args.game)
     for path, fault in args.fault:
         state.set_fault(path, fault)
     try:
