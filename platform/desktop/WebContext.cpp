@@ -11,6 +11,7 @@
 #include "platform/DebugOutput.h"
 #include "platform/GLibHandles.h"
 #include "platform/KeptWebStores.h"
+#include "platform/MainLoop.h"
 #include "platform/PagePermissions.h"
 #include "platform/desktop/WebView.h"
 
@@ -116,11 +117,19 @@ void ClearCachedWebData(std::function<void(const CachedWebData& before, bool cle
 
 void ReleaseWebEngine() {
     WebData& data = SharedWebData();
-    if (data.context != nullptr) {
-        // Views still alive keep their own references; the context goes with the last of them.
-        g_object_unref(std::exchange(data.context, nullptr));
-        DebugOutput("web engine released");
+    if (data.context == nullptr) {
+        return;
     }
+    // The caller may be inside one of the engine's own answers: the launcher lets the engine go
+    // when the login's cookies have been read. The engine drops that answer's task, and with it
+    // the cookie manager the task holds, only once the callback has returned; had the context
+    // gone first, the manager's end reached into freed memory (the launcher crashed now and then
+    // right after the sign-in). So the reference goes from the main loop, after the callback.
+    // Views still alive keep their own references; the context goes with the last of them.
+    RunOnMainThread([context = std::exchange(data.context, nullptr)] {
+        g_object_unref(context);
+        DebugOutput("web engine released");
+    });
 }
 
 bool AllowNotificationsFrom(const std::string& address) {

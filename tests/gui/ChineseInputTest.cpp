@@ -230,6 +230,8 @@ TEST_P(ChineseInputTest, PinyinReachesTheGamePagesChatLineWithItsListAtTheCaret)
     // Pinyin is still off: the sign-in is typed as plain keys.
     login_steps::SignIn(session, login, "orvenna");
     ASSERT_TRUE(login.program->WaitForLine(std::regex("game host fit"), 60s))
+        << "launcher's exit code (-1: still runs): " << login.program->WaitExit(0ms).value_or(-1)
+        << "\n"
         << login.program->Stderr();
 
     // Restored (a double click on the strip), the launcher's window stands away from the

@@ -657,4 +657,21 @@ TEST(WebBrowserTest, BrowserDestroyedInsideItsOwnHookLeavesTheProgramWell) {
     EXPECT_EQ(lines.back(), "destroyed");
 }
 
+// The launcher lets the engine go from inside the answer of its cookie read, once the login's
+// view has gone; the engine still finishes that answer after the handler has returned. Its
+// context is the one with the player's data folders, which goes when let go.
+TEST(WebBrowserTest, TheEngineLetGoInsideACookieAnswerLeavesTheProgramWell) {
+    GuiSession session;
+    TestSite site(session);
+    AddFramePages(site);
+    ProbeRun probe = StartProbe(session, site, "top.html",
+                                {"--data", session.WorkDir() + "/web", "--release-on-cookies"});
+    ASSERT_TRUE(probe.program->WaitForLine(std::regex("^released$"), 30s))
+        << probe.program->Stderr();
+    EXPECT_EQ(probe.program->WaitExit(30s), 0) << probe.program->Stderr();
+    // and it was let go indeed
+    EXPECT_TRUE(probe.program->FindLine(std::regex("web engine released"), gui_rig::Stream::Stderr))
+        << probe.program->Stderr();
+}
+
 }  // namespace

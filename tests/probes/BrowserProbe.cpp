@@ -9,6 +9,7 @@
 //   link <url>        a click on a link (with --links)
 //   shown X,Y,W,H     the hidden page was put at the layout rectangle
 //   destroyed         the browser was destroyed from inside its completion hook
+//   released          the web engine was let go from inside the answer of a cookie read
 //
 // options:
 //   --cancel TEXT             cancel every navigation whose address holds TEXT (repeatable)
@@ -20,6 +21,9 @@
 //   --links                   report link clicks
 //   --no-javascript           make the view with the page's own scripts off
 //   --destroy-on-complete     destroy the browser inside the first completion hook, then end
+//   --release-on-cookies      as --destroy-on-complete, then, once the view has gone, read the
+//                             engine's cookies and let the engine go inside the answer, as the
+//                             launcher does after the login; then end
 //   --report FILE             append every line to FILE as well
 //   --size WxH                a window of W x H pixels that the page fills
 //
@@ -36,6 +40,7 @@
 
 #include "platform/DebugOutput.h"
 #include "platform/MainLoop.h"
+#include "platform/desktop/CookieJar.h"
 #include "platform/desktop/GuiToolkit.h"
 #include "platform/desktop/WebView.h"
 #include "ui/SkinWindow.h"
@@ -57,6 +62,7 @@ struct Options {
     bool links = false;
     bool javaScript = true;
     bool destroyOnComplete = false;
+    bool releaseOnCookies = false;
     std::string reportFile;
     int width = kWidth;
     int height = kHeight;
@@ -137,8 +143,24 @@ public:
         Report("destroyed");
         // Ends after the main loop has run again, where the view's last references go.
         m_endTimer = platform::SourceId::Timeout(300, [this] {
-            EndDialog(0);
+            if (m_options.releaseOnCookies) {
+                ReleaseEngineOnCookies();
+            } else {
+                EndDialog(0);
+            }
             return false;
+        });
+    }
+
+    // With no view left, the context's last reference is the one the release drops.
+    void ReleaseEngineOnCookies() {
+        m_cookies = platform::ReadAllCookies([this](const auto&) {
+            platform::ReleaseWebEngine();
+            Report("released");
+            m_endTimer = platform::SourceId::Timeout(300, [this] {
+                EndDialog(0);
+                return false;
+            });
         });
     }
 
@@ -153,6 +175,7 @@ protected:
 private:
     const Options& m_options;
     std::unique_ptr<ProbeBrowser> m_browser;
+    std::unique_ptr<platform::CookieRequest> m_cookies;
     platform::SourceId m_endTimer;
 };
 
@@ -162,7 +185,7 @@ CSkinWindow* ProbeBrowser::GetHostWindow() {
 
 void ProbeBrowser::OnPageComplete(const std::string& url) {
     Report("complete " + url);
-    if (m_options.destroyOnComplete) {
+    if (m_options.destroyOnComplete || m_options.releaseOnCookies) {
         m_host.DestroyBrowserAndEnd();  // this object is gone now
         return;
     }
@@ -201,6 +224,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
             options.javaScript = false;
         } else if (arg == "--destroy-on-complete") {
             options.destroyOnComplete = true;
+        } else if (arg == "--release-on-cookies") {
+            options.releaseOnCookies = true;
         } else if (options.url.empty() && arg.rfind("--", 0) != 0) {
             options.url = arg;
         } else {
@@ -219,8 +244,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "usage: browser_probe URL [--cancel TEXT]... [--hidden-until-complete] "
                      "[--data DIR] [--block-context-menu] [--links] [--no-javascript] "
-                     "[--destroy-on-complete] "
-                     "[--report FILE] [--size WxH]\n");
+                     "[--destroy-on-complete] [--release-on-cookies] "
+                     "[--report FILE] [--size WxH]
+");
         return 2;
     }
     g_reportFile = options.reportFile;
