@@ -40,6 +40,19 @@ constexpr Rgba kPageColour{0xE0, 0xA0, 0x20};
 // Where the login popup puts its page once loaded: (0, 9)-(417, 385).
 constexpr Rect kLoginLayout{0, 9, 417, 376};
 
+// About 600 letters that draw no pixel (transparent), yet the engine counts them as content
+// worth showing. The engine keeps the previous picture (white) of a new document until it has
+// laid out enough text or image, or the load ends; a page of only a colour qualifies before its
+// load event only when a layout happens to run after its parsing has ended, which a loaded
+// machine can skip, and the page then stays white until it loads.
+std::string UnseenText() {
+    std::string words;
+    for (int i = 0; i < 75; ++i) {
+        words += "orvenna ";
+    }
+    return "<p style=\"margin:0;font-size:10px;color:transparent\">" + words + "</p>";
+}
+
 // Serves the site folder; logs "REQUEST <path> seen=<0|1> referer=<...> cookie=<...>" on
 // standard error for every request, seen=1 when the probe's report file already held
 // "navigate <the request's address>". /signin sets a persistent cookie; /slow.png?KEY answers
@@ -367,7 +380,7 @@ TEST(WebBrowserTest, HiddenPageLoadsAndAppearsAtTheLayoutRectangle) {
         // One colour all over; the load event waits for a picture the server holds back.
         const std::string page = std::string("slow-") + c.key + ".html";
         site.AddPage(page, Page("#e0a020", std::string("<img src=\"slow.png?") + c.key +
-                                               "\" style=\"visibility:hidden\">"));
+                                               "\" style=\"visibility:hidden\">" + UnseenText()));
         std::vector<std::string> options;
         if (c.hidden) {
             options.push_back("--hidden-until-complete");
