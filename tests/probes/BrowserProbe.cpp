@@ -245,8 +245,7 @@ int main(int argc, char** argv) {
                      "usage: browser_probe URL [--cancel TEXT]... [--hidden-until-complete] "
                      "[--data DIR] [--block-context-menu] [--links] [--no-javascript] "
                      "[--destroy-on-complete] [--release-on-cookies] "
-                     "[--report FILE] [--size WxH]
-");
+                     "[--report FILE] [--size WxH]\n");
         return 2;
     }
     g_reportFile = options.reportFile;
