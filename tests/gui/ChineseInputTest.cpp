@@ -26,32 +26,14 @@ using namespace std::chrono_literals;
 
 namespace {
 
+using login_steps::BeaconValues;
+using login_steps::SiteGet;
+
 // The login page lies in the popup below its see-through top strip, this many pixels down.
 constexpr int kLoginPageTop = 9;
 // How far the caret the daemon hears may stand from the one the page measures: the page
 // measures its text with the field's font, the engine places the caret on whole pixels.
 constexpr int kCaretSlack = 3;
-
-// What the site answers at path, through Python (no HTTP client is installed otherwise).
-std::string SiteGet(const std::string& site, const std::string& path) {
-    return testing_support::RunCommand(
-               "python3 -c 'import sys, urllib.request; "
-               "sys.stdout.write(urllib.request.urlopen(sys.argv[1]).read().decode())' " +
-               testing_support::ShellQuote(site + path))
-        .output;
-}
-
-// The values of the site's beacons of one event, oldest first.
-std::vector<std::string> BeaconValues(const std::string& site, const std::string& event) {
-    const std::string log = SiteGet(site, "/__control/beacons");
-    const std::regex record("\"event\": \"" + event + "\", \"value\": \"([^\"]*)\"");
-    std::vector<std::string> values;
-    for (auto it = std::sregex_iterator(log.begin(), log.end(), record);
-         it != std::sregex_iterator(); ++it) {
-        values.push_back((*it)[1]);
-    }
-    return values;
-}
 
 std::vector<int> Numbers(const std::string& text) {
     std::vector<int> numbers;

@@ -30,6 +30,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
+using login_steps::BeaconValues;
+using login_steps::SiteGet;
+
 const std::string kLauncherTitle = "^Orvenna登录器$";
 // The game page's header, right below the strip.
 const Rgba kPageHeader{0x1e, 0x17, 0x12};
@@ -40,24 +43,6 @@ struct Playing {
     WindowId window = 0;  // the launcher window
     pid_t host = 0;       // the game host process
 };
-
-// How many times text occurs in output.
-std::size_t Count(const std::string& output, const std::string& text) {
-    std::size_t count = 0;
-    for (auto at = output.find(text); at != std::string::npos; at = output.find(text, at + 1)) {
-        ++count;
-    }
-    return count;
-}
-
-// What the site answers at path, through Python (no HTTP client is installed otherwise).
-std::string SiteGet(const std::string& site, const std::string& path) {
-    return testing_support::RunCommand(
-               "python3 -c 'import sys, urllib.request; "
-               "sys.stdout.write(urllib.request.urlopen(sys.argv[1]).read().decode())' " +
-               testing_support::ShellQuote(site + path))
-        .output;
-}
 
 int CountMatches(const std::string& text, const std::regex& pattern) {
     return static_cast<int>(std::distance(std::sregex_iterator(text.begin(), text.end(), pattern),
@@ -628,7 +613,8 @@ TEST(LauncherTest, TheFullScreenKeyIsTheLaunchersOnlyWhileItIsInFront) {
     // window enters full screen once and stays.
     const auto fits = [&] {
         const std::string output = playing.program->Stderr();
-        return std::make_pair(Count(output, "game host fit: 1"), Count(output, "game host fit: 0"));
+        return std::make_pair(CountMatches(output, std::regex("game host fit: 1")),
+                              CountMatches(output, std::regex("game host fit: 0")));
     };
     const auto before = fits();
     session.KeyDown("F11");
@@ -926,18 +912,6 @@ TEST(LauncherTest, CleaningTheCacheKeepsTheSignInAndWhatIsNotTheCaches) {
         20s));
     EXPECT_TRUE(WaitUntil(
         [&] { return session.TakeScreenshot().Pixel(600, 40).Near(kPageHeader, 8); }, 20s));
-}
-
-// The values of the site's beacons of one event, oldest first.
-std::vector<std::string> BeaconValues(const std::string& site, const std::string& event) {
-    const std::string log = SiteGet(site, "/__control/beacons");
-    const std::regex record("\"event\": \"" + event + "\", \"value\": (null|\"([^\"]*)\")");
-    std::vector<std::string> values;
-    for (auto it = std::sregex_iterator(log.begin(), log.end(), record);
-         it != std::sregex_iterator(); ++it) {
-        values.push_back((*it)[2]);
-    }
-    return values;
 }
 
 // The game page's frame rates (its "game-fps" beacons, sent from a timer every two seconds)

@@ -28,19 +28,12 @@ using namespace std::chrono_literals;
 
 namespace {
 
+using login_steps::SiteGet;
+
 // The features page's pad, where a click locks the pointer.
 const Rgba kPad{0x2b, 0x21, 0x19};
 // The button of the other site's page that asks for notifications.
 const Rgba kAskButton{0x6b, 0x57, 0x31};
-
-// What the site answers at path, through Python (no HTTP client is installed otherwise).
-std::string SiteGet(const std::string& site, const std::string& path) {
-    return testing_support::RunCommand(
-               "python3 -c 'import sys, urllib.request; "
-               "sys.stdout.write(urllib.request.urlopen(sys.argv[1]).read().decode())' " +
-               testing_support::ShellQuote(site + path))
-        .output;
-}
 
 // The values of the site's beacons of one event, oldest first.
 std::vector<std::string> Beacons(const std::string& site, const std::string& event) {

@@ -21,6 +21,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
+using login_steps::SiteGet;
+
 struct CookieKind {
     const char* kind;  // the site's --session-cookie
     // Signed in on this host name instead of 127.0.0.1: a cookie for a parent domain needs
@@ -37,15 +39,6 @@ void PrintTo(const CookieKind& kind, std::ostream* out) {
 
 std::string PrintKind(const testing::TestParamInfo<CookieKind>& info) {
     return info.param.kind;
-}
-
-// What the site answers at path, through Python (no HTTP client is installed otherwise).
-std::string SiteGet(const std::string& site, const std::string& path) {
-    return testing_support::RunCommand(
-               "python3 -c 'import sys, urllib.request; "
-               "sys.stdout.write(urllib.request.urlopen(sys.argv[1]).read().decode())' " +
-               testing_support::ShellQuote(site + path))
-        .output;
 }
 
 std::string ReadProcFile(pid_t pid, const char* name) {
