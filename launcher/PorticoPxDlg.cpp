@@ -328,7 +328,6 @@ void CPortico_PxDlg::OnWindowState(const GdkEventWindowState& event) {
     if (restored) {
         Apply(m_state.RestoredFromTaskbar());
     }
-    m_iconified = iconified;
     // Only a shown window's: a window manager may drop the state of a window it no longer
     // manages, and that is not the player's leave.
     const bool leftFullScreen = (event.changed_mask & GDK_WINDOW_STATE_FULLSCREEN) != 0 &&
