@@ -24,13 +24,13 @@ struct SimpleDeleter {
 using SimpleStream = std::unique_ptr<pa_simple, SimpleDeleter>;
 
 SimpleStream OpenMonitor(const std::string& address, int* error) {
-    const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, kRecordRate, 1};
+    const pa_sample_spec format{PA_SAMPLE_FLOAT32LE, kRecordRate, 1};
     pa_buffer_attr attributes{};
     attributes.maxlength = static_cast<std::uint32_t>(-1);
     attributes.fragsize = static_cast<std::uint32_t>(kReadSamples * sizeof(float));
     const std::string monitor = std::string(kSink) + ".monitor";
     return SimpleStream(pa_simple_new(address.c_str(), "gui-rig", PA_STREAM_RECORD, monitor.c_str(),
-                                      "sink monitor", &spec, nullptr, &attributes, error));
+                                      "sink monitor", &format, nullptr, &attributes, error));
 }
 
 }  // namespace
