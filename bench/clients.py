@@ -279,6 +279,20 @@ def popup_window(desktop):
     return None
 
 
+def type_sign_in(desktop):
+    """Signs in as a player in the login popup (its first field has the focus); returns when
+    the typing began."""
+    window = wait_for(lambda: popup_window(desktop), 20, "the login popup")
+    desktop.xdotool("windowactivate", "--sync", window)
+    time.sleep(0.5)
+    signed = time.time()
+    desktop.xdotool("type", "--delay", "20", "demo")
+    desktop.xdotool("key", "Tab")
+    desktop.xdotool("type", "--delay", "20", "orvenna")
+    desktop.xdotool("key", "Return")
+    return signed
+
+
 def run_ours(args, desktop, site, workdir):
     home = tempfile.mkdtemp(dir=workdir, prefix="ours-")
     env = fresh_env(desktop, home, site)
@@ -297,15 +311,7 @@ def run_ours(args, desktop, site, workdir):
     figures["login_s"] = loaded - t0
     measure = Measure(site, process.pid, args.window)
     figures.update(measure.static(desktop))
-    # Signing in as a player: the page's first field has the focus.
-    window = wait_for(lambda: popup_window(desktop), 20, "the login popup")
-    desktop.xdotool("windowactivate", "--sync", window)
-    time.sleep(0.5)
-    signed = time.time()
-    desktop.xdotool("type", "--delay", "20", "demo")
-    desktop.xdotool("key", "Tab")
-    desktop.xdotool("type", "--delay", "20", "orvenna")
-    desktop.xdotool("key", "Return")
+    signed = type_sign_in(desktop)
     answered = wait_for(lambda: site.sign_in_time(signed), 20, "the sign-in")
     loaded = wait_for(lambda: site.first_beacon_time("game-page-load", answered), PAGE_TIMEOUT,
                       "the game page in the game host")

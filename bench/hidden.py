@@ -31,7 +31,7 @@ import tempfile
 import time
 
 from clients import (LOGIN_TITLE, PAGE_TIMEOUT, BenchError, Desktop, Measure, Site, fresh_env,
-                     kill_tree, popup_window, start, wait_for)
+                     kill_tree, start, type_sign_in, wait_for)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 STATES = ["playing", "boss key", "minimised"]
@@ -86,14 +86,7 @@ def sign_in(desktop, site, env, orvenna):
     process, t0 = start([orvenna, "1"], env)
     wait_for(lambda: site.first_beacon_time("login-page-load", t0), PAGE_TIMEOUT,
              "the login page")
-    window = wait_for(lambda: popup_window(desktop), 20, "the login popup")
-    desktop.xdotool("windowactivate", "--sync", window)
-    time.sleep(0.5)
-    signed = time.time()
-    desktop.xdotool("type", "--delay", "20", "demo")
-    desktop.xdotool("key", "Tab")
-    desktop.xdotool("type", "--delay", "20", "orvenna")
-    desktop.xdotool("key", "Return")
+    signed = type_sign_in(desktop)
     wait_for(lambda: site.first_beacon_time("game-page-load", signed), PAGE_TIMEOUT,
              "the game page in the game host")
     return process, wait_for(lambda: launcher_window(desktop), 20, "the launcher window")
