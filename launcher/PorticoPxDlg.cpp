@@ -16,7 +16,7 @@
 #include "platform/Process.h"
 #include "platform/Resources.h"
 #include "platform/desktop/CookieJar.h"
-#include "platform/desktop/GlobalHotkeys.h"
+#include "platform/desktop/DesktopHotkey.h"
 #include "platform/desktop/TrayIcon.h"
 #include "platform/desktop/WebView.h"
 #include "platform/desktop/WindowHotkey.h"
@@ -32,6 +32,8 @@ constexpr int kTrayIconId = art::kAppIcon.id;
 constexpr int kTrayMenuOffsetX = -130;
 constexpr int kBossHotkey = 2;
 constexpr int kFullScreenHotkey = 3;
+// What the desktop shows the player of the boss key where it asks before binding it.
+constexpr const char* kBossKeyDescription = "老板键：隐藏/显示 Orvenna登录器";
 
 }  // namespace
 
@@ -193,13 +195,6 @@ void CPortico_PxDlg::NoteTray() {
 void CPortico_PxDlg::RegisterHotkeys() {
     // The boss key is the desktop's, to hide and show the window from any program. The
     // full-screen key is the window's own: other programs keep theirs (F11 in a browser).
-    m_hotkeys = std::make_unique<platform::GlobalHotkeys>();
-    m_hotkeys->SetHandler([this](int id) {
-        if (id == kBossHotkey) {
-            NoteTray();
-            Apply(m_state.BossHotkey());
-        }
-    });
     m_fullScreenKey = std::make_unique<platform::WindowHotkey>(Window(), [this] {
         Apply(m_state.FullScreenHotkey(gtk_window_is_active(Window()) == TRUE));
     });
@@ -215,8 +210,17 @@ void CPortico_PxDlg::RegisterHotkeys() {
         // A key that another program holds, or no key at all, simply has no effect.
         bool taken = false;
         if (id == kBossHotkey) {
-            m_hotkeys->Unregister(id);
-            taken = m_hotkeys->Register(id, keys.modifiers, keys.keyCode);
+            m_bossKey.reset();
+            m_bossKey = std::make_unique<platform::DesktopHotkey>(
+                platform::DesktopHotkey::Key{.modifiers = keys.modifiers,
+                                             .virtualKey = keys.keyCode,
+                                             .name = key,
+                                             .description = kBossKeyDescription},
+                Window(), [this] {
+                    NoteTray();
+                    Apply(m_state.BossHotkey());
+                });
+            taken = m_bossKey->Grabbed();
         } else {
             taken = m_fullScreenKey->Set(keys.modifiers, keys.keyCode);
         }

@@ -11,7 +11,7 @@
 
 namespace platform {
 class CookieRequest;
-class GlobalHotkeys;
+class DesktopHotkey;
 class TrayIcon;
 class WindowHotkey;
 }  // namespace platform
@@ -92,7 +92,7 @@ private:
     std::unique_ptr<GameHostLink> m_host;
     std::unique_ptr<CacheCleaning> m_cleaning;
     std::unique_ptr<platform::TrayIcon> m_trayIcon;
-    std::unique_ptr<platform::GlobalHotkeys> m_hotkeys;
+    std::unique_ptr<platform::DesktopHotkey> m_bossKey;
     std::unique_ptr<platform::WindowHotkey> m_fullScreenKey;
     platform::SourceId m_refitTimer;
     std::unique_ptr<platform::CookieRequest> m_signInRead;

@@ -5,6 +5,11 @@
 //       "registered ID" or "refused ID" for each, then "ready"; afterwards prints "pressed ID"
 //       for every press. SIGUSR1 unregisters every id and prints "unregistered"; SIGTERM ends
 //       the probe, which gives its keys back on the way out.
+//   hotkey_probe --desktop ID=MODIFIERS:VIRTUALKEY
+//       takes one key for the whole desktop as the launcher's boss key is taken (a key grab, or
+//       the desktop portal's shortcut on a Wayland session), prints "ready", then "pressed ID"
+//       for every press, grab or portal alike; the debug lines tell which it uses. SIGTERM ends
+//       it, giving the key back.
 //
 // It shows no window of its own: the keys must reach it while other programs have the focus.
 // Every line is flushed.
@@ -20,6 +25,7 @@
 
 #include "platform/DebugOutput.h"
 #include "platform/GLibHandles.h"
+#include "platform/desktop/DesktopHotkey.h"
 #include "platform/desktop/GlobalHotkeys.h"
 #include "platform/desktop/GuiToolkit.h"
 
@@ -51,10 +57,46 @@ std::optional<KeyArgument> ParseKey(const std::string& text) {
     }
 }
 
+guint QuitOnTerm(GMainLoop* loop) {
+    return g_unix_signal_add(
+        SIGTERM,
+        [](gpointer data) -> gboolean {
+            g_main_loop_quit(static_cast<GMainLoop*>(data));
+            return G_SOURCE_CONTINUE;
+        },
+        loop);
+}
+
+int RunDesktopKey(const KeyArgument& key) {
+    platform::GMainLoopPtr loop(g_main_loop_new(nullptr, FALSE));
+    {
+        platform::DesktopHotkey hotkey(
+            {.modifiers = key.modifiers,
+             .virtualKey = key.virtualKey,
+             .name = "probe-key",
+             .description = "hotkey_probe's key " + std::to_string(key.id)},
+            nullptr, [id = key.id] { Print("pressed " + std::to_string(id)); });
+        const guint term = QuitOnTerm(loop.get());
+        Print("ready");
+        g_main_loop_run(loop.get());
+        g_source_remove(term);
+    }
+    Print("ended");
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     platform::RouteLogToStandardError();
+    if (argc == 3 && std::string(argv[1]) == "--desktop") {
+        const auto key = ParseKey(argv[2]);
+        if (!key || !platform::InitGuiToolkit()) {
+            std::fprintf(stderr, "hotkey_probe: no key or no display\n");
+            return 2;
+        }
+        return RunDesktopKey(*key);
+    }
     std::vector<KeyArgument> keys;
     for (int i = 1; i < argc; ++i) {
         const auto key = ParseKey(argv[i]);
@@ -93,13 +135,7 @@ int main(int argc, char** argv) {
                 return G_SOURCE_CONTINUE;
             },
             &unregistering);
-        const guint term = g_unix_signal_add(
-            SIGTERM,
-            [](gpointer data) -> gboolean {
-                g_main_loop_quit(static_cast<GMainLoop*>(data));
-                return G_SOURCE_CONTINUE;
-            },
-            loop.get());
+        const guint term = QuitOnTerm(loop.get());
         Print("ready");
         g_main_loop_run(loop.get());
         g_source_remove(usr1);
