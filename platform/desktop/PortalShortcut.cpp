@@ -130,7 +130,7 @@ struct PortalShortcut::State : std::enable_shared_from_this<State> {
     void Ask(const char* method, GVariant* parameters, const std::string& token,
              std::function<void(State&, unsigned code, GVariant* results)> answered);
     Subscription Subscribe(const char* interface, const char* member, const char* path,
-                           const char* arg0, std::function<void(State&, GVariant*)> handle);
+                           std::function<void(State&, GVariant*)> handle);
 };
 
 namespace {
@@ -169,10 +169,10 @@ void PortalShortcut::State::Call(const char* path, const char* interface, const 
 }
 
 Subscription PortalShortcut::State::Subscribe(const char* interface, const char* member,
-                                              const char* path, const char* arg0,
+                                              const char* path,
                                               std::function<void(State&, GVariant*)> handle) {
     const guint id = g_dbus_connection_signal_subscribe(
-        bus.get(), kPortalName, interface, member, path, arg0, G_DBUS_SIGNAL_FLAGS_NONE,
+        bus.get(), kPortalName, interface, member, path, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
         [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
            GVariant* parameters, gpointer data) {
             // Copies: the handler may end the subscription that brought it.
@@ -212,7 +212,7 @@ void PortalShortcut::State::Ask(const char* method, GVariant* parameters, const 
         answered(self, code, results.get());
     };
     pendingRequest = *predicted;
-    answer = Subscribe(kRequestInterface, "Response", predicted->c_str(), nullptr, onResponse);
+    answer = Subscribe(kRequestInterface, "Response", predicted->c_str(), onResponse);
     const std::string name = method;
     Call(kPortalPath, kShortcutsInterface, method, parameters, "(o)",
          [name, onResponse](State& self, GVariant* reply, const GError* error) {
@@ -225,8 +225,7 @@ void PortalShortcut::State::Ask(const char* method, GVariant* parameters, const 
              // A portal older than the handle tokens puts the request elsewhere.
              if (self.pendingRequest != handle && !self.pendingRequest.empty()) {
                  self.pendingRequest = handle;
-                 self.answer =
-                     self.Subscribe(kRequestInterface, "Response", handle, nullptr, onResponse);
+                 self.answer = self.Subscribe(kRequestInterface, "Response", handle, onResponse);
              }
          });
 }
@@ -299,20 +298,24 @@ void PortalShortcut::State::CreateSession() {
             }
             self.sessionHandle = *session;
             self.sessionClosed = self.Subscribe(kSessionInterface, "Closed", session->c_str(),
-                                                nullptr, [](State& closed, GVariant*) {
+                                                [](State& closed, GVariant*) {
                                                     closed.sessionHandle.clear();
                                                     closed.Fail("the desktop closed the session");
                                                 });
-            // Listened for before the binding: a press may come as soon as it is bound.
+            // Listened for before the binding: a press may come as soon as it is bound. Every
+            // session's presses come from the one portal object; the session is the first
+            // argument, an object path, which a bus's argument match does not take.
             self.activation = self.Subscribe(
-                kShortcutsInterface, "Activated", kPortalPath, session->c_str(),
+                kShortcutsInterface, "Activated", kPortalPath,
                 [](State& pressed, GVariant* parameters) {
                     if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(osta{sv})"))) {
                         return;
                     }
+                    const char* session = nullptr;
                     const char* id = nullptr;
-                    g_variant_get(parameters, "(&o&sta{sv})", nullptr, &id, nullptr, nullptr);
-                    if (pressed.shortcut.id == id && pressed.handlers.activated) {
+                    g_variant_get(parameters, "(&o&sta{sv})", &session, &id, nullptr, nullptr);
+                    if (pressed.sessionHandle == session && pressed.shortcut.id == id &&
+                        pressed.handlers.activated) {
                         const auto activated = pressed.handlers.activated;
                         activated();
                     }

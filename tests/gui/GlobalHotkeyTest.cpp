@@ -6,15 +6,18 @@
 #include <csignal>
 #include <optional>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "gui/rig/GuiSession.h"
+#include "gui/rig/ShortcutsPortal.h"
 
 using gui_rig::GuiSession;
 using gui_rig::OutputMark;
 using gui_rig::Program;
 using gui_rig::Stream;
+using gui_rig::WaitUntil;
 using namespace std::chrono_literals;
 
 namespace {
@@ -288,6 +291,130 @@ TEST(GlobalHotkeyTest, RegisteringAnIdAgainGivesItsOldKeyBack) {
     EXPECT_TRUE(Registered(other, 5)) << other.Stdout();
     session.Key("F10");
     EXPECT_TRUE(other.WaitForLine(Exactly("pressed 5"), 10s));
+}
+
+// A key for the whole desktop as the launcher's boss key takes it, F10 under id 2; the probe is
+// told of a Wayland session or not, while it runs on the session's X server either way.
+Program& StartDesktopKeyProbe(GuiSession& session, bool wayland) {
+    gui_rig::EnvOverrides env = {{"G_MESSAGES_DEBUG", "Orvenna"}};
+    if (wayland) {
+        env.emplace_back("XDG_SESSION_TYPE", "wayland");
+    }
+    Program& probe = session.Launch(HOTKEY_PROBE, {"--desktop", "2=" + kF10}, env);
+    EXPECT_TRUE(probe.WaitForLine(Exactly("ready"), 30s, Stream::Stdout)) << probe.Stderr();
+    return probe;
+}
+
+std::size_t Presses(Program& probe, OutputMark since) {
+    std::istringstream out(probe.Stdout().substr(since.stdoutBytes));
+    std::size_t presses = 0;
+    for (std::string line; std::getline(out, line);) {
+        presses += line == "pressed 2" ? 1 : 0;
+    }
+    return presses;
+}
+
+// Whether F10 pressed now reaches the probe (and not the focused program) through a key grab.
+bool GrabTakesF10(GuiSession& session, Program& probe, FocusedProgram& focused) {
+    const OutputMark probeMark = probe.Mark();
+    const OutputMark seen = focused.program->Mark();
+    session.Key("F10");
+    const auto synced = focused.Sync(session);
+    EXPECT_TRUE(synced);
+    const bool focusedSaw = focused.SawKey("F10", seen);
+    const bool probeGot =
+        probe.WaitForLine(Exactly("pressed 2"), focusedSaw ? 1s : 10s, Stream::Stdout, probeMark)
+            .has_value();
+    EXPECT_NE(focusedSaw, probeGot) << "F10 reached both or neither";
+    return probeGot && !focusedSaw;
+}
+
+TEST(GlobalHotkeyTest, OnWaylandThePortalsShortcutReplacesTheGrabUnlessThePortalCannotBindIt) {
+    GuiSession session;
+    gui_rig::StartSessionBus(session);
+    FocusedProgram focused = StartFocusedProgram(session);
+    ASSERT_TRUE(focused.Sync(session));
+
+    {
+        SCOPED_TRACE("the portal binds the key");
+        gui_rig::ShortcutsPortal portal(session);
+        Program& probe = StartDesktopKeyProbe(session, /*wayland=*/true);
+        const auto created = portal.WaitFor("session\t");
+        ASSERT_TRUE(created) << probe.Stderr();
+        const auto bound = portal.WaitFor("bind\t");
+        ASSERT_TRUE(bound) << probe.Stderr();
+        EXPECT_EQ(*bound, "bind\tprobe-key\thotkey_probe's key 2\tF10");
+        ASSERT_TRUE(probe.WaitForLine(
+            std::regex("hotkey probe-key: the desktop portal's global shortcut F10 \\(a Wayland "
+                       "session; the desktop bound it as F10\\)$"),
+            10s))
+            << probe.Stderr();
+        // The grab is given back: the key is the focused program's again, and a press of the
+        // portal's is one report, its release none.
+        EXPECT_FALSE(GrabTakesF10(session, probe, focused));
+        const OutputMark mark = probe.Mark();
+        ASSERT_TRUE(portal.Activate());
+        ASSERT_TRUE(probe.WaitForLine(Exactly("pressed 2"), 10s, Stream::Stdout, mark));
+        ASSERT_TRUE(portal.Activate());
+        ASSERT_TRUE(WaitUntil([&] { return Presses(probe, mark) >= 2; }, 10s));
+        EXPECT_EQ(Presses(probe, mark), 2u) << probe.Stdout();
+        // Its end closes the session, and the desktop forgets the shortcut.
+        const OutputMark ending = portal.Process().Mark();
+        probe.Signal(SIGTERM);
+        EXPECT_EQ(probe.WaitExit(), 0);
+        const std::string path = created->substr(created->find('\t') + 1);
+        EXPECT_TRUE(portal.WaitFor("closed\t" + path + "$", ending, 10s))
+            << portal.Process().Stdout();
+        portal.Stop();
+    }
+
+    // Where the portal will not bind it, the grab holds, with the reason in the debug line.
+    const struct {
+        std::vector<std::string> portalOptions;
+        const char* reason;
+        const char* portalSaw;
+    } refusals[] = {
+        {{"--refuse-bind", "1"},
+         "the desktop portal refused the binding: response 1, the player declined",
+         "refused\tBindShortcuts\t1"},
+        {{"--refuse-bind", "2"},
+         "the desktop portal refused the binding: response 2, ended without an answer",
+         "refused\tBindShortcuts\t2"},
+        {{"--refuse-session", "2"},
+         "the desktop portal refused a session: response 2, ended without an answer",
+         "refused\tCreateSession\t2"},
+        {{"--no-shortcuts"}, "the desktop portal offers no global shortcuts: ", nullptr},
+    };
+    for (const auto& refusal : refusals) {
+        SCOPED_TRACE(refusal.reason);
+        gui_rig::ShortcutsPortal portal(session, refusal.portalOptions);
+        Program& probe = StartDesktopKeyProbe(session, /*wayland=*/true);
+        const auto line = probe.WaitForLine(std::regex("hotkey probe-key: key grab"), 10s);
+        ASSERT_TRUE(line) << probe.Stderr();
+        EXPECT_NE(line->find("(a Wayland session, but " + std::string(refusal.reason)),
+                  std::string::npos)
+            << *line;
+        if (refusal.portalSaw != nullptr) {
+            EXPECT_TRUE(portal.WaitFor(refusal.portalSaw, {}, 1s)) << portal.Process().Stdout();
+        }
+        EXPECT_TRUE(GrabTakesF10(session, probe, focused));
+        probe.Signal(SIGTERM);
+        EXPECT_EQ(probe.WaitExit(), 0);
+        // A refused binding leaves no session behind.
+        if (portal.WaitFor("session\t", {}, 1s)) {
+            EXPECT_TRUE(portal.WaitFor("closed\t", {}, 10s)) << portal.Process().Stdout();
+        }
+        portal.Stop();
+    }
+
+    // An X11 session asks no portal.
+    gui_rig::ShortcutsPortal portal(session);
+    Program& probe = StartDesktopKeyProbe(session, /*wayland=*/false);
+    EXPECT_TRUE(
+        probe.WaitForLine(std::regex("hotkey probe-key: key grab \\(an X11 session\\)$"), 10s))
+        << probe.Stderr();
+    EXPECT_TRUE(GrabTakesF10(session, probe, focused));
+    EXPECT_EQ(portal.Process().Stdout(), "ready\n");
 }
 
 }  // namespace
