@@ -365,6 +365,19 @@ TEST(GlobalHotkeyTest, OnWaylandThePortalsShortcutReplacesTheGrabUnlessThePortal
         const std::string path = created->substr(created->find('\t') + 1);
         EXPECT_TRUE(portal.WaitFor("closed\t" + path + "$", ending, 10s))
             << portal.Process().Stdout();
+
+        // A desktop that ends the session later gets the grab back in its place.
+        Program& again = StartDesktopKeyProbe(session, /*wayland=*/true);
+        ASSERT_TRUE(again.WaitForLine(std::regex("the desktop bound it"), 10s)) << again.Stderr();
+        EXPECT_FALSE(GrabTakesF10(session, again, focused));
+        ASSERT_TRUE(portal.EndSessions());
+        EXPECT_TRUE(again.WaitForLine(std::regex("hotkey probe-key: key grab \\(a Wayland session, "
+                                                 "but the desktop closed the session\\)$"),
+                                      10s))
+            << again.Stderr();
+        EXPECT_TRUE(GrabTakesF10(session, again, focused));
+        again.Signal(SIGTERM);
+        EXPECT_EQ(again.WaitExit(), 0);
         portal.Stop();
     }
 

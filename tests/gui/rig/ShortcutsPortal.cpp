@@ -45,6 +45,12 @@ bool ShortcutsPortal::Activate() {
     return WaitFor("activated\t", mark, 10s).has_value();
 }
 
+bool ShortcutsPortal::EndSessions() {
+    const OutputMark mark = m_process->Mark();
+    m_process->Signal(SIGUSR2);
+    return WaitFor("ended\t", mark, 10s).has_value();
+}
+
 void ShortcutsPortal::Stop() {
     m_process->Signal(SIGTERM);
     m_process->WaitExit(10s);

@@ -37,6 +37,8 @@ public:
     // Presses every bound shortcut once (Activated, then Deactivated) and waits until the
     // stand-in has sent the signals.
     bool Activate();
+    // Ends every session from the desktop's side, as a desktop that drops the shortcuts does.
+    bool EndSessions();
     // Ends the stand-in; its name is free again once this returns.
     void Stop();
 

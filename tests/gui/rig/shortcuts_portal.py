@@ -13,7 +13,8 @@ then one line per event:
     activated<TAB>ID                         Activated was emitted for a bound shortcut
 
 SIGUSR1 activates every bound shortcut (Activated, then Deactivated, as a key press and
-release). Options: --refuse-session CODE and --refuse-bind CODE answer that call with CODE
+release); SIGUSR2 ends every session from the desktop's side (Closed), printing
+"ended<TAB>SESSION PATH" for each. Options: --refuse-session CODE and --refuse-bind CODE answer that call with CODE
 instead of 0; --no-shortcuts offers no GlobalShortcuts interface at all. Runs until killed.
 Needs python3-gi.
 """
@@ -164,6 +165,16 @@ class Portal:
         return GLib.SOURCE_CONTINUE
 
 
+    def end_all(self):
+        for session in list(self.sessions):
+            self.connection.emit_signal(None, session, "org.freedesktop.portal.Session", "Closed",
+                                        GLib.Variant("(a{sv})", ({},)))
+            self.sessions.pop(session)
+            self.remove_object(session)
+            say(f"ended\t{session}")
+        return GLib.SOURCE_CONTINUE
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--refuse-session", type=int, default=0)
@@ -187,6 +198,8 @@ def main():
 
     GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signal.SIGUSR1,
                          lambda: state["portal"].activate_all())
+    GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signal.SIGUSR2,
+                         lambda: state["portal"].end_all())
     Gio.bus_own_name(Gio.BusType.SESSION, "org.freedesktop.portal.Desktop",
                      Gio.BusNameOwnerFlags.NONE, on_bus, lambda c, n: say("ready"), on_lost)
     loop.run()
