@@ -381,6 +381,24 @@ TEST(GlobalHotkeyTest, OnWaylandThePortalsShortcutReplacesTheGrabUnlessThePortal
         portal.Stop();
     }
 
+    {
+        SCOPED_TRACE("the desktop waits for the player");
+        gui_rig::ShortcutsPortal portal(session, {"--hold-bind"});
+        Program& probe = StartDesktopKeyProbe(session, /*wayland=*/true);
+        const auto holding = portal.WaitFor("holding\t");
+        ASSERT_TRUE(holding) << probe.Stderr();
+        // Meanwhile the grab holds the key; ending withdraws the question.
+        EXPECT_TRUE(GrabTakesF10(session, probe, focused));
+        const OutputMark ending = portal.Process().Mark();
+        probe.Signal(SIGTERM);
+        EXPECT_EQ(probe.WaitExit(), 0);
+        const std::string request = holding->substr(holding->find('\t') + 1);
+        EXPECT_TRUE(portal.WaitFor("withdrawn\t" + request + "$", ending, 10s))
+            << portal.Process().Stdout();
+        EXPECT_TRUE(portal.WaitFor("closed\t", ending, 10s)) << portal.Process().Stdout();
+        portal.Stop();
+    }
+
     // Where the portal will not bind it, the grab holds, with the reason in the debug line.
     const struct {
         std::vector<std::string> portalOptions;

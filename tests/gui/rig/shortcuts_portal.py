@@ -10,12 +10,14 @@ then one line per event:
     bind<TAB>ID<TAB>DESCRIPTION<TAB>TRIGGER  a shortcut was bound (one line per shortcut)
     refused<TAB>METHOD<TAB>CODE              a call was answered with CODE
     closed<TAB>SESSION PATH                  the client closed its session
+    withdrawn<TAB>REQUEST PATH               the client closed a request not answered yet
     activated<TAB>ID                         Activated was emitted for a bound shortcut
 
 SIGUSR1 activates every bound shortcut (Activated, then Deactivated, as a key press and
 release); SIGUSR2 ends every session from the desktop's side (Closed), printing
 "ended<TAB>SESSION PATH" for each. Options: --refuse-session CODE and --refuse-bind CODE answer that call with CODE
-instead of 0; --no-shortcuts offers no GlobalShortcuts interface at all. Runs until killed.
+instead of 0; --hold-bind never answers BindShortcuts, as a desktop whose confirmation the
+player leaves open; --no-shortcuts offers no GlobalShortcuts interface at all. Runs until killed.
 Needs python3-gi.
 """
 
@@ -102,6 +104,7 @@ class Portal:
             self.sessions.pop(path, None)
             self.remove_object(path)
         elif interface == "org.freedesktop.portal.Request" and method == "Close":
+            say(f"withdrawn\t{path}")
             self.remove_object(path)
         invocation.return_value(None)
 
@@ -135,6 +138,9 @@ class Portal:
             request = self.sender_path("request", sender, options["handle_token"])
             self.add_object(request, "org.freedesktop.portal.Request")
             invocation.return_value(GLib.Variant("(o)", (request,)))
+            if self.options.hold_bind:
+                say(f"holding\t{request}")
+                return
             code = self.options.refuse_bind
             if code or session not in self.sessions:
                 say(f"refused\tBindShortcuts\t{code or 2}")
@@ -179,6 +185,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--refuse-session", type=int, default=0)
     parser.add_argument("--refuse-bind", type=int, default=0)
+    parser.add_argument("--hold-bind", action="store_true")
     parser.add_argument("--no-shortcuts", action="store_true")
     options = parser.parse_args()
     loop = GLib.MainLoop()
