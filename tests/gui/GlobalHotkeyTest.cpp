@@ -343,7 +343,7 @@ TEST(GlobalHotkeyTest, OnWaylandThePortalsShortcutReplacesTheGrabUnlessThePortal
         ASSERT_TRUE(created) << probe.Stderr();
         const auto bound = portal.WaitFor("bind\t");
         ASSERT_TRUE(bound) << probe.Stderr();
-        EXPECT_EQ(*bound, "bind\tprobe-key\thotkey_probe's key 2\tF10");
+        EXPECT_EQ(*bound, "bind\tprobe-key\thotkey_probe's key 2\tF10\t");
         ASSERT_TRUE(probe.WaitForLine(
             std::regex("hotkey probe-key: the desktop portal's global shortcut F10 \\(a Wayland "
                        "session; the desktop bound it as F10\\)$"),

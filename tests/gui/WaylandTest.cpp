@@ -152,7 +152,11 @@ TEST(WaylandTest, ADesktopPortalBindsTheBossKeyWhichHidesAndShowsWhileAnotherPro
     // The settings' key, offered to the desktop in its own form.
     const auto bound = portal.WaitFor("bind\t");
     ASSERT_TRUE(bound) << program.Stderr();
-    EXPECT_EQ(*bound, "bind\tscreentoggle\t老板键：隐藏/显示 Orvenna登录器\tCTRL+ALT+z");
+    // A confirmation the desktop shows belongs to the launcher window.
+    char parent[32];
+    std::snprintf(parent, sizeof parent, "x11:%lx", static_cast<unsigned long>(playing.window));
+    EXPECT_EQ(*bound, "bind\tscreentoggle\t老板键：隐藏/显示 Orvenna登录器\tCTRL+ALT+z\t" +
+                          std::string(parent));
     ASSERT_TRUE(program.WaitForLine(std::regex("hotkey screentoggle: the desktop portal's global "
                                                "shortcut CTRL\\+ALT\\+z \\(a Wayland session"),
                                     10s))

@@ -8,7 +8,7 @@
 //     gui_rig::StartSessionBus(session);
 //     gui_rig::ShortcutsPortal portal(session);            // or {"--refuse-bind", "1"}
 //     Program& app = session.Launch(...);
-//     auto bound = portal.WaitFor("bind\t");                // "bind\tID\tDESCRIPTION\tTRIGGER"
+//     auto bound = portal.WaitFor("bind\t");  // "bind\tID\tDESCRIPTION\tTRIGGER\tPARENT"
 //     portal.Activate();                                    // Activated for every bound one
 
 #include <optional>

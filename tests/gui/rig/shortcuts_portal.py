@@ -7,7 +7,8 @@ signal, and a session is a Session object with Close. It prints "ready" once it 
 then one line per event:
 
     session<TAB>SESSION PATH                 a session was created
-    bind<TAB>ID<TAB>DESCRIPTION<TAB>TRIGGER  a shortcut was bound (one line per shortcut)
+    bind<TAB>ID<TAB>DESCRIPTION<TAB>TRIGGER<TAB>PARENT WINDOW
+                                             a shortcut was bound (one line per shortcut)
     refused<TAB>METHOD<TAB>CODE              a call was answered with CODE
     closed<TAB>SESSION PATH                  the client closed its session
     withdrawn<TAB>REQUEST PATH               the client closed a request not answered yet
@@ -134,7 +135,7 @@ class Portal:
             say(f"session\t{session}")
             self.answer_later(request, 0, {"session_handle": GLib.Variant("s", session)})
         elif method == "BindShortcuts":
-            session, shortcuts, _parent, options = parameters.unpack()
+            session, shortcuts, parent, options = parameters.unpack()
             request = self.sender_path("request", sender, options["handle_token"])
             self.add_object(request, "org.freedesktop.portal.Request")
             invocation.return_value(GLib.Variant("(o)", (request,)))
@@ -149,7 +150,8 @@ class Portal:
             bound = []
             for shortcut_id, properties in shortcuts:
                 trigger = properties.get("preferred_trigger", "")
-                say("\t".join(["bind", shortcut_id, properties.get("description", ""), trigger]))
+                say("\t".join(["bind", shortcut_id, properties.get("description", ""), trigger,
+                                parent]))
                 self.sessions[session][shortcut_id] = properties
                 bound.append((shortcut_id, {
                     "description": GLib.Variant("s", properties.get("description", "")),
