@@ -88,18 +88,20 @@ struct TrayIcon::Icon {
         GuardCallback([&] { static_cast<Icon*>(self)->WatcherAppeared(connection, owner); });
     }
     static void OnWatcherVanished(GDBusConnection*, const char*, gpointer self) {
-        GuardCallback([&] { static_cast<Icon*>(self)->Use(TrayKind::XEmbed); });
+        GuardCallback([&] { static_cast<Icon*>(self)->WatcherVanished(); });
+    }
+
+    // Also between two watchers: the new one is told of here after the old one went, and gets
+    // the item anew.
+    void WatcherVanished() {
+        ForgetWatcher();
+        Use(TrayKind::XEmbed);
     }
 
     void WatcherAppeared(GDBusConnection* connection, const std::string& owner) {
         ForgetWatcher();
         bus = GObjectPtr<GDBusConnection>(G_DBUS_CONNECTION(g_object_ref(connection)));
         watcherOwner = owner;
-        // A new watcher knows nothing of an item registered with the one before.
-        if (kind == TrayKind::StatusNotifierItem) {
-            shown.reset();
-            kind.reset();
-        }
         // By its unique name: the signals carry that as their sender.
         watcherSignals = g_dbus_connection_signal_subscribe(
             bus.get(), owner.c_str(), kWatcherName, nullptr, kWatcherPath, nullptr,
