@@ -122,12 +122,14 @@ StatusNotifierItem::StatusNotifierItem(GDBusConnection* connection, const TrayIc
     m_objectId = g_dbus_connection_register_object(
         m_connection.get(), kItemPath, m_interface->interfaces[0], &vtable, this, nullptr, &raw);
     const GErrorPtr error(raw);
-    if (m_objectId == 0) {
-        DebugOutput(std::string("the tray icon's item could not be offered: ") +
-                    (error ? error->message : "?"));
-    }
     m_menuServer = GObjectPtr<DbusmenuServer>(dbusmenu_server_new(kMenuPath));
     MenuChanged();
+    if (m_objectId == 0) {
+        // A watcher would register an item that answers nothing: not asked at all.
+        Tell(false, std::string("the item could not be offered on the bus: ") +
+                        (error ? error->message : "?"));
+        return;
+    }
     // Named on the bus once the object is there: the watcher reads it as soon as it hears.
     m_nameId = g_bus_own_name_on_connection(m_connection.get(), m_busName.c_str(),
                                             G_BUS_NAME_OWNER_FLAGS_NONE, &OnNameAcquired,

@@ -25,8 +25,9 @@ namespace platform {
 class StatusNotifierItem : public TrayIconOfKind {
 public:
     // Offers the item on connection, whose StatusNotifierWatcher is asked to take it;
-    // registered is told whether it did (again false when the item loses its bus name later).
-    // It may not destroy this object from inside the call.
+    // registered is told whether it did (again false when the item loses its bus name later,
+    // and false from inside this constructor when the item cannot be offered at all). It may
+    // not destroy this object from inside the call.
     StatusNotifierItem(GDBusConnection* connection, const TrayIconContent& content,
                        std::function<void(bool registered)> registered);
     StatusNotifierItem(const StatusNotifierItem&) = delete;
