@@ -29,12 +29,17 @@ struct GChecksumDeleter {
 struct GMainLoopDeleter {
     void operator()(GMainLoop* loop) const { g_main_loop_unref(loop); }
 };
+struct GVariantDeleter {
+    void operator()(GVariant* value) const { g_variant_unref(value); }
+};
 
 using GErrorPtr = std::unique_ptr<GError, GErrorDeleter>;
 using GBytesPtr = std::unique_ptr<GBytes, GBytesDeleter>;
 using GCharPtr = std::unique_ptr<char, GFreeDeleter>;
 using GChecksumPtr = std::unique_ptr<GChecksum, GChecksumDeleter>;
 using GMainLoopPtr = std::unique_ptr<GMainLoop, GMainLoopDeleter>;
+// Holds one reference to a GVariant; a floating one must be sunk first (g_variant_ref_sink).
+using GVariantPtr = std::unique_ptr<GVariant, GVariantDeleter>;
 
 // Holds one reference to a GObject of type T.
 template <typename T>

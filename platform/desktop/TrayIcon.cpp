@@ -1,100 +1,199 @@
-// GtkStatusIcon is deprecated in GTK 3 but the only GTK 3 icon of the notification area with a
-// left-click action; the other ways need a desktop service that plain X11 desktops lack.
-#define GDK_DISABLE_DEPRECATION_WARNINGS
 #include "platform/desktop/TrayIcon.h"
 
-#include <gtk/gtk.h>
+#include <gio/gio.h>
 
-#include "platform/GLibHandles.h"
-#include "platform/SignalConnection.h"
+#include <optional>
+
+#include "platform/CallbackGuard.h"
+#include "platform/DebugOutput.h"
+#include "platform/MainLoop.h"
+#include "platform/TrayKind.h"
+#include "platform/desktop/StatusNotifierItem.h"
+#include "platform/desktop/TrayIconContent.h"
+#include "platform/desktop/XEmbedTrayIcon.h"
 
 namespace platform {
+namespace {
 
+constexpr const char* kWatcherName = "org.kde.StatusNotifierWatcher";
+constexpr const char* kWatcherPath = "/StatusNotifierWatcher";
+// A watcher answers at once; one that does not is taken at its word of being there, rather
+// than leaving the player without an icon for long.
+constexpr int kHostQuestionTimeoutMs = 3000;
+
+GObjectPtr<GdkPixbuf> DecodePicture(const unsigned char* pngBytes, std::size_t size) {
+    if (pngBytes == nullptr || size == 0) {
+        return nullptr;
+    }
+    GObjectPtr<GdkPixbufLoader> loader(gdk_pixbuf_loader_new_with_type("png", nullptr));
+    if (!loader || !gdk_pixbuf_loader_write(loader.get(), pngBytes, size, nullptr) ||
+        !gdk_pixbuf_loader_close(loader.get(), nullptr)) {
+        return nullptr;
+    }
+    GdkPixbuf* picture = gdk_pixbuf_loader_get_pixbuf(loader.get());
+    return GObjectPtr<GdkPixbuf>(picture != nullptr ? GDK_PIXBUF(g_object_ref(picture)) : nullptr);
+}
+
+}  // namespace
+
+// Follows the desktop: a panel item while a StatusNotifierWatcher is on the session bus and
+// does not say that no panel shows items, the XEmbed icon otherwise. The watcher may come, go
+// or restart while the launcher runs (a panel restarting); the icon follows.
 struct TrayIcon::Icon {
-    GObjectPtr<GtkStatusIcon> status;
-    std::function<void()> onActivate;
-    std::vector<MenuItem> items;
-    int menuOffsetX = 0;
-    std::vector<SignalConnection> signals;
-    std::vector<SignalConnection> menuSignals;  // of the menu's items; go with the menu
-    GtkWidget* menu = nullptr;                  // owned through the reference taken when made
+    TrayIconContent content;
+    std::unique_ptr<TrayIconOfKind> shown;
+    std::optional<TrayKind> kind;
+    bool removed = false;
+
+    guint watchId = 0;
+    GObjectPtr<GDBusConnection> bus;
+    std::string watcherOwner;  // the watcher's unique name, whose signals count
+    guint watcherSignals = 0;
+    GObjectPtr<GCancellable> asking;  // the question whether a panel shows items
+    SourceId fallback;                // to the XEmbed icon after the watcher refused the item
 
     ~Icon() {
-        signals.clear();
-        DropMenu();
+        StopWatching();
+        fallback.Reset();
+        shown.reset();
     }
 
-    void DropMenu() {
-        menuSignals.clear();
-        if (menu != nullptr) {
-            gtk_widget_destroy(menu);
-            g_object_unref(menu);
-            menu = nullptr;
+    void Watch() {
+        watchId = g_bus_watch_name(G_BUS_TYPE_SESSION, kWatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE,
+                                   &OnWatcherAppeared, &OnWatcherVanished, this, nullptr);
+    }
+
+    void StopWatching() {
+        if (watchId != 0) {
+            g_bus_unwatch_name(watchId);
+            watchId = 0;
         }
+        ForgetWatcher();
     }
 
-    void PopUpMenu() {
-        if (items.empty()) {
+    void ForgetWatcher() {
+        if (asking) {
+            g_cancellable_cancel(asking.get());
+            asking.reset();
+        }
+        if (watcherSignals != 0 && bus) {
+            g_dbus_connection_signal_unsubscribe(bus.get(), watcherSignals);
+        }
+        watcherSignals = 0;
+        watcherOwner.clear();
+    }
+
+    static void OnWatcherAppeared(GDBusConnection* connection, const char*, const char* owner,
+                                  gpointer self) {
+        GuardCallback([&] { static_cast<Icon*>(self)->WatcherAppeared(connection, owner); });
+    }
+    static void OnWatcherVanished(GDBusConnection*, const char*, gpointer self) {
+        GuardCallback([&] { static_cast<Icon*>(self)->WatcherVanished(); });
+    }
+
+    // Also between two watchers: the new one is told of here after the old one went, and gets
+    // the item anew.
+    void WatcherVanished() {
+        ForgetWatcher();
+        Use(TrayKind::XEmbed);
+    }
+
+    void WatcherAppeared(GDBusConnection* connection, const std::string& owner) {
+        ForgetWatcher();
+        bus = GObjectPtr<GDBusConnection>(G_DBUS_CONNECTION(g_object_ref(connection)));
+        watcherOwner = owner;
+        // By its unique name: the signals carry that as their sender.
+        watcherSignals = g_dbus_connection_signal_subscribe(
+            bus.get(), owner.c_str(), kWatcherName, nullptr, kWatcherPath, nullptr,
+            G_DBUS_SIGNAL_FLAGS_NONE, &OnWatcherSignal, this, nullptr);
+        AskForPanel();
+    }
+
+    static void OnWatcherSignal(GDBusConnection*, const char*, const char*, const char*,
+                                const char* signal, GVariant*, gpointer self) {
+        GuardCallback([&] {
+            const std::string name = signal;
+            if (name == "StatusNotifierHostRegistered" ||
+                name == "StatusNotifierHostUnregistered") {
+                static_cast<Icon*>(self)->AskForPanel();
+            }
+        });
+    }
+
+    void AskForPanel() {
+        if (asking) {
+            g_cancellable_cancel(asking.get());
+        }
+        asking = GObjectPtr<GCancellable>(g_cancellable_new());
+        g_dbus_connection_call(
+            bus.get(), watcherOwner.c_str(), kWatcherPath, "org.freedesktop.DBus.Properties", "Get",
+            g_variant_new("(ss)", kWatcherName, "IsStatusNotifierHostRegistered"),
+            G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, kHostQuestionTimeoutMs, asking.get(),
+            &OnPanelAnswer, this);
+    }
+
+    static void OnPanelAnswer(GObject* connection, GAsyncResult* result, gpointer self) {
+        GError* raw = nullptr;
+        GVariant* reply =
+            g_dbus_connection_call_finish(G_DBUS_CONNECTION(connection), result, &raw);
+        const GErrorPtr error(raw);
+        const GVariantPtr answer(reply);
+        // Cancelled when the watcher went, another question was asked, or the icon went.
+        if (error && g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) {
             return;
         }
-        DropMenu();
-        menu = gtk_menu_new();
-        g_object_ref_sink(menu);
-        for (std::size_t i = 0; i < items.size(); ++i) {
-            GtkWidget* item = gtk_menu_item_new_with_label(items[i].text.c_str());
-            menuSignals.push_back(SignalConnection::Connect<void(GtkMenuItem*)>(
-                item, "activate", [this, i](GtkMenuItem*) {
-                    std::function<void()> action = items[i].action;
-                    if (action) {
-                        action();
-                    }
-                }));
-            gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
-            gtk_widget_show(item);
+        std::optional<bool> panel;
+        if (answer) {
+            GVariant* inner = nullptr;
+            g_variant_get(answer.get(), "(v)", &inner);
+            const GVariantPtr value(inner);
+            if (value && g_variant_is_of_type(value.get(), G_VARIANT_TYPE_BOOLEAN)) {
+                panel = g_variant_get_boolean(value.get()) == TRUE;
+            }
         }
-        // At the pointer, moved sideways by the offset, on the screen's root window.
-        GdkDisplay* display = gdk_display_get_default();
-        GdkSeat* seat = gdk_display_get_default_seat(display);
-        GdkScreen* screen = nullptr;
-        int x = 0;
-        int y = 0;
-        gdk_device_get_position(gdk_seat_get_pointer(seat), &screen, &x, &y);
-        GdkWindow* root = gdk_screen_get_root_window(screen);
-        const GdkRectangle at{x + menuOffsetX, y, 1, 1};
-        // A menu that does not fit is pushed back onto the screen, never flipped to the
-        // anchor's other side.
-        g_object_set(menu, "anchor-hints",
-                     static_cast<GdkAnchorHints>(GDK_ANCHOR_SLIDE | GDK_ANCHOR_RESIZE), nullptr);
-        gtk_menu_popup_at_rect(GTK_MENU(menu), root, &at, GDK_GRAVITY_NORTH_WEST,
-                               GDK_GRAVITY_NORTH_WEST, nullptr);
+        GuardCallback([&] {
+            auto* icon = static_cast<Icon*>(self);
+            if (!panel) {
+                DebugOutput(std::string("the StatusNotifierWatcher did not say whether a panel "
+                                        "shows items: ") +
+                            (error ? error->message : "no yes or no"));
+            }
+            icon->Use(ChooseTrayKind(true, panel));
+        });
+    }
+
+    void Use(TrayKind next) {
+        if (removed || (shown && kind == next)) {
+            return;
+        }
+        shown.reset();
+        kind = next;
+        DebugOutput("tray icon: " + std::string(TrayKindName(next)));
+        if (next == TrayKind::XEmbed) {
+            shown = std::make_unique<XEmbedTrayIcon>(content);
+            return;
+        }
+        // A refusal of an item before this one no longer counts.
+        fallback.Reset();
+        shown = std::make_unique<StatusNotifierItem>(bus.get(), content, [this](bool registered) {
+            if (!registered) {
+                // Not from inside the item's own call.
+                fallback = SourceId::Timeout(0, [this] {
+                    Use(TrayKind::XEmbed);
+                    return false;
+                });
+            }
+        });
     }
 };
 
 TrayIcon::TrayIcon(const unsigned char* pngBytes, std::size_t size, const std::string& tip)
     : m_icon(std::make_unique<Icon>()) {
-    GObjectPtr<GdkPixbufLoader> loader(gdk_pixbuf_loader_new_with_type("png", nullptr));
-    GdkPixbuf* picture = nullptr;
-    if (loader && gdk_pixbuf_loader_write(loader.get(), pngBytes, size, nullptr) &&
-        gdk_pixbuf_loader_close(loader.get(), nullptr)) {
-        picture = gdk_pixbuf_loader_get_pixbuf(loader.get());
-    }
-    m_icon->status = GObjectPtr<GtkStatusIcon>(
-        picture != nullptr ? gtk_status_icon_new_from_pixbuf(picture)
-                           : gtk_status_icon_new_from_icon_name("applications-games"));
-    GtkStatusIcon* status = m_icon->status.get();
-    gtk_status_icon_set_tooltip_text(status, tip.c_str());
-    gtk_status_icon_set_title(status, tip.c_str());
-    Icon* icon = m_icon.get();
-    icon->signals.push_back(
-        SignalConnection::Connect<void(GtkStatusIcon*)>(status, "activate", [icon](GtkStatusIcon*) {
-            std::function<void()> handler = icon->onActivate;
-            if (handler) {
-                handler();
-            }
-        }));
-    icon->signals.push_back(SignalConnection::Connect<void(GtkStatusIcon*, guint, guint32)>(
-        status, "popup-menu", [icon](GtkStatusIcon*, guint, guint32) { icon->PopUpMenu(); }));
-    gtk_status_icon_set_visible(status, TRUE);
+    m_icon->content.picture = DecodePicture(pngBytes, size);
+    m_icon->content.tip = tip;
+    // The kind comes once the session bus has said whether a watcher is there: a moment after
+    // the main loop runs, or at once where there is no bus.
+    m_icon->Watch();
 }
 
 TrayIcon::~TrayIcon() {
@@ -102,26 +201,33 @@ TrayIcon::~TrayIcon() {
 }
 
 void TrayIcon::SetActivateHandler(std::function<void()> handler) {
-    m_icon->onActivate = std::move(handler);
+    m_icon->content.onActivate = std::move(handler);
 }
 
 void TrayIcon::SetMenu(std::vector<MenuItem> items, int menuOffsetX) {
-    m_icon->items = std::move(items);
-    m_icon->menuOffsetX = menuOffsetX;
+    m_icon->content.items = std::move(items);
+    m_icon->content.menuOffsetX = menuOffsetX;
+    if (m_icon->shown) {
+        m_icon->shown->MenuChanged();
+    }
 }
 
 void TrayIcon::Remove() {
-    if (m_icon->status) {
-        gtk_status_icon_set_visible(m_icon->status.get(), FALSE);
+    // The kind's icon stays as an object until this goes: this may run from its own menu.
+    m_icon->removed = true;
+    m_icon->StopWatching();
+    m_icon->fallback.Reset();
+    if (m_icon->shown) {
+        m_icon->shown->Remove();
     }
 }
 
 bool TrayIcon::IsShown() const {
-    return m_icon->status && gtk_status_icon_get_visible(m_icon->status.get());
+    return m_icon->shown && m_icon->shown->IsShown();
 }
 
 bool TrayIcon::IsInTray() const {
-    return IsShown() && gtk_status_icon_is_embedded(m_icon->status.get());
+    return IsShown() && m_icon->shown->IsInTray();
 }
 
 }  // namespace platform

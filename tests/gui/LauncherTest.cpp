@@ -1,7 +1,9 @@
 // The launcher window and the game host: the real program against the local publisher site,
 // from the sign-in on.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -499,6 +501,138 @@ TEST(LauncherTest, TheTrayIconShowsTheWindowAndOpensItsMenuLeftOfThePointer) {
     session.Click({menu.x + 20, menu.y + menu.height - itemHeight / 2});
     Answer(session, "关闭提示", /*ok=*/true);
     EXPECT_EQ(playing.program->WaitExit(30s), 0) << playing.program->Stderr();
+}
+
+// A panel that shows StatusNotifierItems (status_notifier_panel.py: the watcher and a host), on
+// a private session bus at the address the rig gives every program. Commands go to it through
+// a FIFO; it prints what it read of the item and what its calls gave.
+struct StatusNotifierPanel {
+    Program* program = nullptr;
+    std::string commands;
+
+    void Send(const std::string& line) const {
+        // Never blocks: with no panel reading, the open fails.
+        const int fd = ::open(commands.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(fd, 0) << "no panel reads " << commands;
+        const std::string text = line + "\n";
+        EXPECT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+        ::close(fd);
+    }
+    std::optional<std::string> WaitFor(const std::string& pattern, gui_rig::OutputMark since = {},
+                                       std::chrono::milliseconds timeout = 30s) const {
+        return program->WaitForLine(std::regex(pattern), timeout, gui_rig::Stream::Stdout, since);
+    }
+};
+
+Program& StartSessionBus(GuiSession& session) {
+    Program& daemon =
+        session.Launch("dbus-daemon", {"--session", "--nofork", "--print-address=1",
+                                       "--address=unix:path=" + session.RuntimeDir() + "/bus"});
+    EXPECT_TRUE(daemon.WaitForLine(std::regex("^unix:path="), 20s, gui_rig::Stream::Stdout))
+        << daemon.Stderr();
+    return daemon;
+}
+
+StatusNotifierPanel StartPanel(GuiSession& session) {
+    StatusNotifierPanel panel{nullptr, session.WorkDir() + "/panel-commands"};
+    if (!std::filesystem::exists(panel.commands)) {
+        EXPECT_EQ(::mkfifo(panel.commands.c_str(), 0600), 0);
+    }
+    panel.program =
+        &session.Launch("/usr/bin/python3", {"-u", STATUS_NOTIFIER_PANEL, panel.commands});
+    EXPECT_TRUE(panel.WaitFor("^ready$", {}, 20s)) << panel.program->Stderr();
+    return panel;
+}
+
+// The launcher's icon as a picture's red, green, blue and alpha bytes, digested.
+std::string AppIconDigest() {
+    const auto digest = testing_support::RunCommand(
+        "convert " + testing_support::ShellQuote(APP_ICON_PNG) + " -depth 8 rgba:- | md5sum");
+    return digest.output.substr(0, 32);
+}
+
+TEST(LauncherTest, WhereAPanelShowsStatusNotifierItemsTheTrayIconIsOneWithTheSameMenu) {
+    // An X11 tray as well, as some panels have both: the item comes instead of the icon there.
+    GuiSession session({.tray = true});
+    StartSessionBus(session);
+    StatusNotifierPanel panel = StartPanel(session);
+    const std::string site = login_steps::StartSite(session);
+    Playing playing = SignInAndPlay(session, site);
+    ASSERT_NE(playing.window, 0u);
+    Program& program = *playing.program;
+    ASSERT_TRUE(
+        program.WaitForLine(std::regex("tray icon registered with the StatusNotifierWatcher as "
+                                       "org\\.kde\\.StatusNotifierItem-[0-9]+-1$"),
+                            30s))
+        << program.Stderr();
+    EXPECT_TRUE(program.FindLine(std::regex("tray icon: StatusNotifierItem$")));
+
+    // What the panel read of the item: the window's title as its title and tip, the launcher's
+    // icon (the picture and smaller copies), a left click that activates, and the menu.
+    ASSERT_TRUE(panel.WaitFor("^menu\t")) << panel.program->Stdout() << panel.program->Stderr();
+    const std::string read = panel.program->Stdout();
+    for (const std::string& line : std::vector<std::string>{
+             "property\tTitle\tOrvenna登录器", "property\tToolTip\tOrvenna登录器",
+             "property\tStatus\tActive", "property\tItemIsMenu\tfalse",
+             "property\tIconPixmap\t16x16 22x22 24x24 32x32 48x48 64x64 128x128",
+             "pixmap\t128x128\t" + AppIconDigest(), "menu\t隐藏/显示(F10)\t清理缓存\t退出"}) {
+        EXPECT_NE(read.find(line + "\n"), std::string::npos) << line << " in:\n" << read;
+    }
+    EXPECT_EQ(TrayIcons(session), 0) << "an icon in the X11 tray as well";
+
+    // 隐藏/显示 hides the window (the panel shows the icon: hidden, not minimised), and a left
+    // click on the item brings it back in front.
+    panel.Send("click 隐藏/显示(F10)");
+    ASSERT_TRUE(WaitUntil([&] { return !session.IsViewable(playing.window); }))
+        << panel.program->Stdout();
+    EXPECT_NE(session.WmState(playing.window), 3L) << "minimised";
+    panel.Send("activate 640 790");
+    ASSERT_TRUE(WaitUntil([&] { return session.IsViewable(playing.window); }));
+    EXPECT_TRUE(session.WaitForActiveWindow(playing.window));
+    // The menu's item shows the window again too.
+    panel.Send("click 隐藏/显示(F10)");
+    ASSERT_TRUE(WaitUntil([&] { return !session.IsViewable(playing.window); }));
+    panel.Send("click 隐藏/显示(F10)");
+    ASSERT_TRUE(WaitUntil([&] { return session.IsViewable(playing.window); }));
+
+    // 清理缓存 cleans as the caption's button does, with the overlay over the window.
+    auto mark = program.Mark();
+    panel.Send("click 清理缓存");
+    ASSERT_TRUE(
+        program.WaitForLine(std::regex("cache cleaning done"), 60s, gui_rig::Stream::Both, mark))
+        << program.Stderr();
+    EXPECT_TRUE(program.FindLine(std::regex("overlay shown at "), gui_rig::Stream::Both, mark));
+
+    // A panel that leaves the menu to the item gets the program's own, its left edge 130 pixels
+    // left of the place the panel names.
+    panel.Send("context-menu 640 500");
+    std::vector<WindowId> menus;
+    ASSERT_TRUE(WaitUntil([&] { return !(menus = PopupMenus(session)).empty(); }));
+    const Rect menu = *session.Geometry(menus.front());
+    EXPECT_EQ(menu.x, 640 - 130);
+    EXPECT_EQ(menu.y, 500);
+    EXPECT_GE(menu.height, 3 * 20) << "three items";
+    session.Key("Escape");
+    ASSERT_TRUE(WaitUntil([&] { return PopupMenus(session).empty(); }));
+
+    // The panel restarts: meanwhile the X11 tray shows the icon, and the new panel gets the
+    // item again.
+    mark = program.Mark();
+    panel.program->Signal(SIGTERM);
+    ASSERT_TRUE(panel.program->WaitExit(10s));
+    ASSERT_TRUE(WaitUntil([&] { return TrayIcons(session) == 1; }, 20s)) << program.Stderr();
+    EXPECT_TRUE(program.FindLine(std::regex("tray icon: XEmbed$"), gui_rig::Stream::Both, mark));
+    panel = StartPanel(session);
+    ASSERT_TRUE(panel.WaitFor("^menu\t隐藏/显示\\(F10\\)\t清理缓存\t退出$"))
+        << panel.program->Stdout() << panel.program->Stderr();
+    EXPECT_TRUE(WaitUntil([&] { return TrayIcons(session) == 0; }));
+
+    // 退出 asks the exit question; OK ends the launcher, and its item leaves the panel.
+    panel.Send("click 退出");
+    Answer(session, "关闭提示", /*ok=*/true);
+    EXPECT_EQ(program.WaitExit(30s), 0) << program.Stderr();
+    EXPECT_TRUE(panel.WaitFor("^gone\torg\\.kde\\.StatusNotifierItem-", {}, 10s))
+        << panel.program->Stdout();
 }
 
 // The settings file as the player keeps it, there before the first start (the setup keeps it).

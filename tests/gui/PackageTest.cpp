@@ -107,8 +107,8 @@ TEST(PackageTest, TheCheckersAcceptThePackageAndItsFiles) {
     const std::string depends = MustRun("dpkg-deb -f " + deb + " Depends");
     for (const char* needed :
          {"libwebkit2gtk-4.1-0", "libgtk-3-0", "libsoup-3.0-0", "libsodium23", "libminizip1",
-          "glib-networking", "fonts-noto-cjk", "libgl1-mesa-dri", "gstreamer1.0-plugins-base",
-          "gstreamer1.0-plugins-good", "gstreamer1.0-libav"}) {
+          "libdbusmenu-glib4", "glib-networking", "fonts-noto-cjk", "libgl1-mesa-dri",
+          "gstreamer1.0-plugins-base", "gstreamer1.0-plugins-good", "gstreamer1.0-libav"}) {
         EXPECT_NE(depends.find(needed), std::string::npos) << needed << " in " << depends;
     }
 }
