@@ -13,11 +13,14 @@
 #include <thread>
 #include <vector>
 
+#include "gui/EngineProcesses.h"
 #include "gui/LoginSteps.h"
 #include "gui/rig/GuiSession.h"
 #include "res/Artwork.h"
 #include "support/TestSupport.h"
 
+using engine_processes::WebProcesses;
+using engine_processes::WebProcessesBelow;
 using gui_rig::GuiSession;
 using gui_rig::Point;
 using gui_rig::Program;
@@ -63,56 +66,6 @@ std::vector<gui_rig::ProcessInfo> GameHosts(GuiSession& session) {
         }
     }
     return hosts;
-}
-
-// The process ids of root's descendants, among the session's processes.
-std::vector<pid_t> Descendants(GuiSession& session, pid_t root) {
-    const auto processes = session.Processes();
-    std::vector<pid_t> found{root};
-    for (std::size_t i = 0; i < found.size(); ++i) {
-        for (const auto& process : processes) {
-            if (process.ppid == found[i]) {
-                found.push_back(process.pid);
-            }
-        }
-    }
-    found.erase(found.begin());
-    return found;
-}
-
-// The engine's web processes below root: how many there are, and how many composite on the GPU.
-// A composited page has the engine's compositor in a thread of its own in its web process, and
-// GL's threads (llvmpipe's on this machine) with it; a page drawn in software has neither.
-struct WebProcesses {
-    int count = 0;
-    int composited = 0;
-};
-
-// A process's or thread's name; empty once it has gone.
-std::string CommandName(const std::string& folder) {
-    std::ifstream in(folder + "/comm");
-    std::string name;
-    std::getline(in, name);
-    return name;
-}
-
-WebProcesses WebProcessesBelow(GuiSession& session, pid_t root) {
-    WebProcesses found;
-    for (const pid_t pid : Descendants(session, root)) {
-        const std::string proc = "/proc/" + std::to_string(pid);
-        if (CommandName(proc).rfind("WebKitWebProces", 0) != 0) {
-            continue;
-        }
-        ++found.count;
-        std::error_code error;
-        for (const auto& task : std::filesystem::directory_iterator(proc + "/task", error)) {
-            if (CommandName(task.path().string()).find("Compositor") != std::string::npos) {
-                ++found.composited;
-                break;
-            }
-        }
-    }
-    return found;
 }
 
 // Starts the program, signs in and waits until the game host has attached and its page has
