@@ -13,6 +13,7 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev libglib2.0-dev libglib2.0-dev-bin
   zlib1g-dev libminizip-dev libsodium-dev nlohmann-json3-dev libx11-dev libxcb1-dev
   libdbusmenu-glib-dev
+  libegl-dev libgles-dev
   librsvg2-bin python3
   # run time; the GStreamer plugins decode the game's sound (WAV, Ogg Vorbis, Opus and MP3 in
   # base and good, AAC in libav) and play it to the sound server (pulsesink, in good)

@@ -1,17 +1,21 @@
 #!/usr/bin/env python3
-"""The clients benchmark: the launcher against the engine's floor and a browser's app window.
+"""The clients benchmark: the launcher, on each of its rendering paths, against the engine's floor
+and a browser's app window.
 
     bench/clients.py --orvenna BUILD/orvenna --floor BUILD/bench/engine_floor
         [--chromium /usr/bin/chromium] [--rounds 8] [--window 6] [--out DIR] [--chart PNG]
 
 It brings up its own Xvfb and openbox, the local publisher site with its load beacons (the
 login and game pages report their load event, the game page its frames per second), and runs
-interleaved rounds of three clients on the same pages, each in a fresh profile:
+interleaved rounds of four clients on the same pages, each in a fresh profile:
 
   ours      this program as a player starts it: a first start in a fresh home to the login
             page loaded (the setup included), a start of the installed copy to the login page
             loaded, then signing in with the keyboard; the hand-over counts from the site's
-            answer to the sign-in to the game page loaded in the game host.
+            answer to the sign-in to the game page loaded in the game host. It chooses its
+            rendering from the machine: under Xvfb GL is llvmpipe, so it draws in software.
+  ours-gpu  the same with `render=gpu` in its settings file (written before the first start,
+            which keeps it): both its views take the engine's accelerated compositing path.
   floor     one window with one WebKitGTK view (engine_floor), loading the login page, and in
             a second run the game page.
   chromium  chromium --app=URL, loading the same pages.
@@ -293,9 +297,15 @@ def type_sign_in(desktop):
     return signed
 
 
-def run_ours(args, desktop, site, workdir):
+def run_ours(args, desktop, site, workdir, render=None):
     home = tempfile.mkdtemp(dir=workdir, prefix="ours-")
     env = fresh_env(desktop, home, site)
+    if render:
+        # The first start's setup keeps a settings file that is there already.
+        res = f"{home}/.local/share/plexo/qv/res"
+        os.makedirs(res)
+        with open(f"{res}/systemset.ini", "wb") as f:
+            f.write(f"[Setting]\r\nrender={render}\r\n".encode())
     figures = {}
     # A first start: the setup, then the login page.
     process, t0 = start([args.orvenna, "1"], env)
@@ -369,13 +379,13 @@ METRICS = [
     ("cpu_caret_pct", "CPU, login page with its caret blinking", "% core"),
     ("processes", "processes while the game runs", ""),
 ]
-CLIENTS = ["ours", "floor", "chromium"]
+CLIENTS = ["ours", "ours-gpu", "floor", "chromium"]
 
 
 def has_figure(client, key):
     """Only the launcher has a first start of its own: the references load the login page
     once, and the launcher's first and installed starts are both held against that."""
-    return key != "login_first_s" or client == "ours"
+    return key != "login_first_s" or client.startswith("ours")
 
 
 def summary(runs):
@@ -394,8 +404,9 @@ def reference_value(table, client, key):
 
 
 def format_report(table, rounds, window):
-    lines = [f"Clients: the launcher, the engine's floor and chromium --app; {rounds} interleaved "
-             f"rounds, CPU over {window:g} s windows",
+    lines = [f"Clients: the launcher (ours: its choice, software here; ours-gpu: render=gpu), the "
+             f"engine's floor and chromium --app; {rounds} interleaved rounds, CPU over "
+             f"{window:g} s windows",
              f"{time.strftime('%Y-%m-%d')}  {platform.node()}  {platform.release()}", "",
              f"{'figure':<52}{'client':<10}{'median':>9}{'min':>9}{'max':>9}"
              f"{'/floor':>8}{'/chromium':>10}"]
@@ -425,7 +436,7 @@ def draw_chart(table, path):
               ("cpu_static_pct",)]
     titles = ["time to page loaded (s)", "tree PSS, game running (MiB)",
               "CPU, game animating (% core)", "CPU, login page still (% core)"]
-    colours = {"ours": "#cbae5b", "floor": "#7a8a99", "chromium": "#4a78b5"}
+    colours = {"ours": "#cbae5b", "ours-gpu": "#8c6d1f", "floor": "#7a8a99", "chromium": "#4a78b5"}
     figure, axes = plt.subplots(1, len(panels), figsize=(15, 4.2))
     for axis, keys, title in zip(axes, panels, titles):
         width = 0.8 / len(CLIENTS)
@@ -435,7 +446,7 @@ def draw_chart(table, path):
                 found = table.get((client, key)) if has_figure(client, key) else None
                 if not found:
                     continue
-                xs.append(j + (i - 1) * width)
+                xs.append(j + (i - (len(CLIENTS) - 1) / 2) * width)
                 medians.append(found[1])
                 low.append(found[1] - found[0])
                 high.append(found[2] - found[1])
@@ -447,8 +458,8 @@ def draw_chart(table, path):
         axis.set_xticklabels([labels.get(k, "") for k in keys])
         axis.set_title(title, fontsize=10)
     axes[1].legend(loc="upper left")
-    figure.suptitle("Orvenna launcher against the engine's floor and chromium --app "
-                    "(medians, bars from min to max)", fontsize=11)
+    figure.suptitle("Orvenna launcher (software, and render=gpu) against the engine's floor and "
+                    "chromium --app (medians, bars from min to max)", fontsize=11)
     figure.tight_layout()
     figure.savefig(path, dpi=100)
 
@@ -476,13 +487,15 @@ def main():
         site = Site()
         clients = {
             "ours": lambda: run_ours(args, desktop, site, workdir),
+            "ours-gpu": lambda: run_ours(args, desktop, site, workdir, render="gpu"),
             "floor": lambda: run_reference(args, desktop, site, workdir, "floor",
                                            lambda url, home: [args.floor, url]),
             "chromium": lambda: run_reference(args, desktop, site, workdir, "chromium",
                                               chromium_command(args.chromium)),
         }
         for round_no in range(args.rounds):
-            order = CLIENTS[round_no % 3:] + CLIENTS[:round_no % 3]
+            shift = round_no % len(CLIENTS)
+            order = CLIENTS[shift:] + CLIENTS[:shift]
             for client in order:
                 figures = clients[client]()
                 runs[client].append(figures)

@@ -14,7 +14,6 @@ namespace {
 platform::WebViewOptions GamePageOptions() {
     return {.javaScript = true,
             .developerExtras = false,
-            .rendering = platform::RenderingPolicy::Never,
             .userAgentAddition = {},
             .soundWithoutGesture = true};
 }

@@ -8,24 +8,15 @@
 
 namespace platform {
 
-// Whether the engine may draw pages on the graphics hardware. On a software GL renderer
-// (llvmpipe) accelerated compositing costs several times the CPU for the same frames, so the
-// views of this program draw without it unless told otherwise.
-enum class RenderingPolicy {
-    Never,     // always drawn in software; WebGL stays available
-    OnDemand,  // accelerated while a page asks for it (3D transforms, WebGL)
-    Always,    // accelerated for every page
-};
-
 // The settings a web view is made with; they hold for the view's whole life. The defaults are
-// those of every page the program shows today.
+// those of every page the program shows today. How the engine draws is the process's, not a
+// view's (ConfigureRendering in platform/desktop/WebView.h).
 struct WebViewOptions {
     // Whether the page's own scripts run (script elements, event attributes, javascript:
     // addresses). The view's own reports (completed documents, link clicks) work either way.
     bool javaScript = true;
     // Whether the engine's inspector can be opened on the page.
     bool developerExtras = false;
-    RenderingPolicy rendering = RenderingPolicy::Never;
     // Text appended, after a space, to the engine's user agent; empty leaves it as it is.
     std::string userAgentAddition;
     // Whether the page's sound may start before the user's first click or key press in it

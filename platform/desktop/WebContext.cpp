@@ -2,6 +2,7 @@
 
 #include <glib/gstdio.h>
 
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,6 +27,7 @@ struct WebData {
     std::string storesFolder;  // the engine's base cache directory, see ConfigureWebData
     // The site whose notifications are allowed from the start, see AllowNotificationsFrom.
     std::string notifyingOrigin;
+    RenderingPath rendering = RenderingPath::Software;  // see ConfigureRendering
     // Shared by every view; released only by ReleaseWebEngine, else the engine's helper
     // processes end with ours.
     WebKitWebContext* context = nullptr;
@@ -157,6 +159,24 @@ bool ConfigureWebData(const std::string& dataFolder, const std::string& cacheFol
     data.cacheFolder = cacheFolder;
     data.storesFolder = storesFolder;
     return true;
+}
+
+bool ConfigureRendering(RenderingPath path) {
+    WebData& data = SharedWebData();
+    if (data.context != nullptr) {
+        return false;
+    }
+    data.rendering = path;
+    // The engine picks how its processes hand frames over from the environment, once, when it
+    // starts, and its web processes inherit it. A value the user set stays: it is theirs to try.
+    if (path == RenderingPath::GpuSharedMemory) {
+        ::setenv("WEBKIT_DMABUF_RENDERER_FORCE_SHM", "1", 0);
+    }
+    return true;
+}
+
+RenderingPath ConfiguredRendering() {
+    return SharedWebData().rendering;
 }
 
 WebKitWebContext* SharedWebContext() {

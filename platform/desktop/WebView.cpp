@@ -73,16 +73,11 @@ bool IsContextMenuKey(const GdkEventKey& event) {
            (event.keyval == GDK_KEY_F10 && (event.state & GDK_SHIFT_MASK) != 0);
 }
 
-WebKitHardwareAccelerationPolicy EnginePolicy(RenderingPolicy policy) {
-    switch (policy) {
-        case RenderingPolicy::OnDemand:
-            return WEBKIT_HARDWARE_ACCELERATION_POLICY_ON_DEMAND;
-        case RenderingPolicy::Always:
-            return WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS;
-        case RenderingPolicy::Never:
-            break;
-    }
-    return WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER;
+// This engine has no policy that accelerates only the pages that ask for it (on-demand reads
+// back as always): a view is composited on the GPU or not at all.
+WebKitHardwareAccelerationPolicy EnginePolicy(RenderingPath path) {
+    return path == RenderingPath::Software ? WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER
+                                           : WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS;
 }
 
 GObjectPtr<WebKitSettings> EngineSettings(const WebViewOptions& options) {
@@ -93,7 +88,7 @@ GObjectPtr<WebKitSettings> EngineSettings(const WebViewOptions& options) {
     webkit_settings_set_enable_javascript_markup(settings.get(), options.javaScript);
     webkit_settings_set_enable_developer_extras(settings.get(), options.developerExtras);
     webkit_settings_set_hardware_acceleration_policy(settings.get(),
-                                                     EnginePolicy(options.rendering));
+                                                     EnginePolicy(ConfiguredRendering()));
     if (!options.userAgentAddition.empty()) {
         const std::string agent = std::string(webkit_settings_get_user_agent(settings.get())) +
                                   " " + options.userAgentAddition;

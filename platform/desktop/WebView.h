@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/PagePermissions.h"
+#include "platform/RenderingChoice.h"
 #include "platform/WebViewOptions.h"
 
 // WebKit stays out of this header: the rest of the program reaches web pages only through
@@ -25,6 +26,13 @@ namespace platform {
 // (the folders are fixed by then) or a folder cannot be made. Without this call views get the
 // engine's default folders and cookies that last only as long as the process.
 bool ConfigureWebData(const std::string& dataFolder, const std::string& cacheFolder);
+
+// Sets how every web view of this process draws (see platform/RenderingChoice.h): in software,
+// or composited on the GPU, with its frames handed over in shared memory where the path says
+// so. The engine reads the latter from the environment when it starts, so call once, before
+// the first view and before other threads read the environment; false when a view already
+// exists. Without this call views draw in software.
+bool ConfigureRendering(RenderingPath path);
 
 // What the engine's caches held when ClearCachedWebData started: the number of sites with
 // cached data and their size in bytes (0 where the engine does not know it).

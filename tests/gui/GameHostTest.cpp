@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "gui/EngineProcesses.h"
 #include "gui/HostFrame.h"
 #include "gui/rig/GuiSession.h"
 #include "support/TestSupport.h"
 
+using engine_processes::WebProcessesBelow;
 using gui_rig::GuiSession;
 using gui_rig::Point;
 using gui_rig::Program;
@@ -191,6 +193,80 @@ TEST(GameHostTest, TheSignInTokenIsInNeitherTheCommandLineNorTheDebugOutput) {
         << commandLine;
     EXPECT_EQ(host.Stderr().find(token), std::string::npos) << host.Stderr();
     EXPECT_TRUE(host.FindLine(std::regex("gameurl=" + base + "play\\.html…$"))) << host.Stderr();
+}
+
+TEST(GameHostTest, TheHostDrawsAsTheLauncherHandedItOverOrChoosesItself) {
+    GuiSession session;
+    const std::string folder = session.WorkDir() + "/site";
+    testing_support::RunCommand("mkdir -p " + testing_support::ShellQuote(folder));
+    testing_support::WriteFile(folder + "/play.html",
+                               "<!doctype html><body style=\"background:#e0a020\"></body>");
+    Program* server = nullptr;
+    const std::string base = ServeFolder(session, folder, &server);
+    ASSERT_FALSE(base.empty());
+    const struct {
+        const char* what;
+        gui_rig::EnvOverrides env;
+        const char* line;
+        bool composited;
+        const char* engineEntry;  // in the web process's environment
+    } cases[] = {
+        // The launcher chose the GPU in shared memory (the NVIDIA driver): the engine learns
+        // it from the environment its web process inherits.
+        {"shared memory handed over",
+         {{"ORVENNA_RENDERING", "gpu-shm"}, {"WEBKIT_DMABUF_RENDERER_FORCE_SHM", std::nullopt}},
+         "rendering: gpu, shared-memory buffers \\(the launcher's choice\\)",
+         true,
+         "WEBKIT_DMABUF_RENDERER_FORCE_SHM=1"},
+        // A value the user set is theirs.
+        {"shared memory handed over, the user's own value",
+         {{"ORVENNA_RENDERING", "gpu-shm"}, {"WEBKIT_DMABUF_RENDERER_FORCE_SHM", "0"}},
+         "rendering: gpu, shared-memory buffers \\(the launcher's choice\\)",
+         true,
+         "WEBKIT_DMABUF_RENDERER_FORCE_SHM=0"},
+        // Started by hand: the host reads the machine's GL itself (llvmpipe here).
+        {"started by hand",
+         {{"ORVENNA_RENDERING", std::nullopt}, {"WEBKIT_DMABUF_RENDERER_FORCE_SHM", std::nullopt}},
+         "rendering: software \\(auto: software GL renderer llvmpipe",
+         false,
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Frame frame = StartFrame(session);
+        ASSERT_NE(frame.socket, 0u);
+        Program& host =
+            session.LaunchRaw(ORVENNA_EXE,
+                              "\"" ORVENNA_EXE "\" -frameWnd=" + std::to_string(frame.socket) +
+                                  " -gameurl=" + base + "play.html",
+                              c.env);
+        ASSERT_TRUE(WaitForAttach(frame)) << host.Stderr();
+        EXPECT_TRUE(host.FindLine(std::regex(c.line))) << host.Stderr();
+        const auto at = Point{frame.area.x + 250, frame.area.y + 300};
+        EXPECT_TRUE(
+            WaitUntil([&] { return session.TakeScreenshot().Pixel(at).Near(kPageColour, 8); }, 30s))
+            << host.Stderr();
+        engine_processes::WebProcesses pages;
+        if (c.composited) {
+            EXPECT_TRUE(WaitUntil(
+                [&] { return (pages = WebProcessesBelow(session, host.Pid())).composited > 0; },
+                30s));
+        } else {
+            pages = WebProcessesBelow(session, host.Pid());
+            EXPECT_GE(pages.count, 1);
+            EXPECT_EQ(pages.composited, 0);
+        }
+        for (const pid_t page : pages.pids) {
+            for (const char* entry :
+                 {"WEBKIT_DMABUF_RENDERER_FORCE_SHM=1", "WEBKIT_DMABUF_RENDERER_FORCE_SHM=0"}) {
+                EXPECT_EQ(gui_rig::HasEnvironmentEntry(page, entry),
+                          c.engineEntry != nullptr && std::string(entry) == c.engineEntry)
+                    << entry;
+            }
+        }
+        frame.program->Signal(SIGTERM);
+        EXPECT_EQ(host.WaitExit(10s), 0) << host.Stderr();
+    }
 }
 
 }  // namespace

@@ -15,11 +15,14 @@
 #include <thread>
 #include <vector>
 
+#include "gui/EngineProcesses.h"
 #include "gui/LoginSteps.h"
 #include "gui/rig/GuiSession.h"
 #include "res/Artwork.h"
 #include "support/TestSupport.h"
 
+using engine_processes::WebProcesses;
+using engine_processes::WebProcessesBelow;
 using gui_rig::GuiSession;
 using gui_rig::Point;
 using gui_rig::Program;
@@ -214,7 +217,85 @@ TEST(LauncherTest, SignedInThePlayerPlaysInTheMaximisedCaptionlessWindow) {
         EXPECT_GT(light, 20) << "\"[ 青龙一区 ]\" in the strip";
         // The game page draws with WebGL where it wants to.
         EXPECT_NE(SiteGet(site, "/__control/beacons").find("page-webgl-1"), std::string::npos);
+        // GL on this display is a rasteriser on the CPU: the launcher chose to draw without
+        // accelerated compositing, and the host drew the game as the launcher chose.
+        const std::string log = playing.program->Stderr();
+        EXPECT_NE(log.find("rendering: software (auto: software GL renderer llvmpipe"),
+                  std::string::npos)
+            << log;
+        EXPECT_NE(log.find("rendering: software (the launcher's choice)"), std::string::npos);
+        const WebProcesses game = WebProcessesBelow(session, playing.host);
+        EXPECT_GE(game.count, 1);
+        EXPECT_EQ(game.composited, 0);
     }
+}
+
+// How many pixels of area differ between two screenshots.
+int ChangedPixels(const gui_rig::Screenshot& before, const gui_rig::Screenshot& after,
+                  const Rect& area) {
+    int changed = 0;
+    for (int y = area.y; y < area.y + area.height; ++y) {
+        for (int x = area.x; x < area.x + area.width; ++x) {
+            changed += before.Pixel(x, y) == after.Pixel(x, y) ? 0 : 1;
+        }
+    }
+    return changed;
+}
+
+TEST(LauncherTest, WithRenderGpuBothViewsAreCompositedAndTheGameStillDrawsAndAnimates) {
+    GuiSession session;
+    const std::string site = login_steps::StartSite(session, "plain", {"--beacons"});
+    const std::string res = session.DataHome() + "/plexo/qv/res";
+    testing_support::RunCommand("mkdir -p " + testing_support::ShellQuote(res));
+    testing_support::WriteFile(res + "/systemset.ini", "[Setting]\r\nrender=gpu\r\n");
+
+    // The login page is composited in the launcher's engine.
+    const Login login = login_steps::StartLauncher(session, site);
+    ASSERT_NE(login.splash, 0u);
+    Program& program = *login.program;
+    EXPECT_TRUE(program.WaitForLine(std::regex("rendering: gpu \\(setting render=gpu\\)")))
+        << program.Stderr();
+    ASSERT_TRUE(login_steps::WaitForPageShown(program)) << program.Stderr();
+    EXPECT_TRUE(
+        WaitUntil([&] { return WebProcessesBelow(session, program.Pid()).composited > 0; }, 30s));
+
+    // So is the game page in the host, which took the launcher's choice.
+    login_steps::SignIn(session, login, "orvenna");
+    ASSERT_TRUE(program.WaitForLine(std::regex("game host attached"), 60s)) << program.Stderr();
+    ASSERT_TRUE(program.WaitForLine(std::regex("game host fit"), 30s)) << program.Stderr();
+    EXPECT_TRUE(program.WaitForLine(std::regex("rendering: gpu \\(the launcher's choice\\)")));
+    const auto hosts = GameHosts(session);
+    ASSERT_EQ(hosts.size(), 1u);
+    EXPECT_TRUE(WaitUntil(
+        [&] { return WebProcessesBelow(session, hosts.front().pid).composited > 0; }, 30s));
+
+    // Its frames reach the screen through the embedding: the page's header below the strip,
+    // and the game below it moving from one screenshot to the next.
+    const auto window = session.FindWindow({.name = kLauncherTitle, .viewableOnly = true});
+    ASSERT_TRUE(window);
+    const Rect area = *session.Geometry(*window);
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return session.TakeScreenshot().Pixel(area.x + 600, area.y + 40).Near(kPageHeader, 8);
+        },
+        30s));
+    const Rect game{area.x, area.y + 100, area.width, area.height - 100};
+    auto before = session.TakeScreenshot("gpu-0");
+    for (int i = 1; i <= 3; ++i) {
+        std::this_thread::sleep_for(500ms);
+        auto after = session.TakeScreenshot("gpu-" + std::to_string(i));
+        EXPECT_GT(ChangedPixels(before, after, game), 100) << i;
+        before = std::move(after);
+    }
+    // The page itself counts its frames, and WebGL is there.
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            const auto rates = BeaconValues(site, "game-fps");
+            return !rates.empty() && std::stod(rates.back()) > 5;
+        },
+        30s))
+        << SiteGet(site, "/__control/beacons");
+    EXPECT_NE(SiteGet(site, "/__control/beacons").find("page-webgl-1"), std::string::npos);
 }
 
 TEST(LauncherTest, RestoreMaximiseFullScreenAndMinimiseLeaveWindowAndPageInPlace) {
