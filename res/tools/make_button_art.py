@@ -11,11 +11,15 @@ family has up to three states. Drawing them here keeps the states of every butto
 Colours are those of the frame (deep brown-black) and of the program's own texts: gold
 #cbae5b, light gold #dac29d and cream #fff3cd. Text is set in Noto Sans CJK SC.
 
-usage: make_button_art.py NAME WIDTH HEIGHT OUT.svg
+usage: make_button_art.py NAME WIDTH HEIGHT OUT.svg [--scale S]
 
 NAME is one of the names listed by `make_button_art.py --list`; a name it does not know is
 refused. WIDTH and HEIGHT come from res/artwork.table, the one place a picture's size is
-written: every drawing lays itself out in the size it is given.
+written: every drawing lays itself out in the size it is given. With --scale S (1 by default)
+the drawing is made for a screen of S device pixels per pixel: the SVG is S times as large in
+device pixels, laid out in the same WIDTH x HEIGHT units, and the places that must fall on a
+pixel's edge (the centred symbols and texts) fall on a device pixel's edge of that scale, so
+rendering it at S times the size gives sharp edges rather than a magnified 1x picture.
 """
 import math
 import sys
@@ -37,11 +41,22 @@ CLOSE_FACES = dict(FACES, hover=("#7a3020", "#4a1a10", GOLD, CREAM),
                    pressed=("#3a130b", "#56200f", "#6e5629", LIGHT_GOLD))
 
 
+# Device pixels per pixel of the drawing being made (main() sets it from --scale).
+SCALE = 1
+
+
+def on_grid(value):
+    """value moved to the nearest edge of a device pixel at 2x and above. At 1x the drawings
+    keep the half-pixel places they were measured with, since a whole-pixel move shows there."""
+    return round(value * SCALE) / SCALE if SCALE > 1 else value
+
+
 def svg(width, height, body, crisp=False):
     rendering = ' shape-rendering="crispEdges"' if crisp else ""
     return (f'<?xml version="1.0" encoding="UTF-8"?>\n'
-            f'<svg xmlns="http://www.w3.org/2000/svg" width="{width}" height="{height}" '
-            f'viewBox="0 0 {width} {height}"{rendering}>\n{body}</svg>\n')
+            f'<svg xmlns="http://www.w3.org/2000/svg" width="{width * SCALE}" '
+            f'height="{height * SCALE}" viewBox="0 0 {width} {height}"{rendering}>\n'
+            f'{body}</svg>\n')
 
 
 def face(width, height, state, faces=FACES, radius=3):
@@ -70,7 +85,7 @@ def shifted(state, body):
 
 def centred(body, width, height, box_width, box_height):
     """body, drawn for a box_width x box_height box, in the middle of width x height."""
-    dx, dy = (width - box_width) / 2, (height - box_height) / 2
+    dx, dy = on_grid((width - box_width) / 2), on_grid((height - box_height) / 2)
     return f'<g transform="translate({dx:g} {dy:g})">{body}</g>\n' if dx or dy else body
 
 
@@ -145,8 +160,8 @@ def text_button(kind, state, width, height):
     colour = FACES[state][3]
     # Ideographs are as wide as the font size, so the icon and the text are centred as one.
     text_width = TEXT_SIZE * len(text)
-    left = (width - (12 + ICON_GAP + text_width)) / 2
-    top = (height - 12) / 2
+    left = on_grid((width - (12 + ICON_GAP + text_width)) / 2)
+    top = on_grid((height - 12) / 2)
     baseline = top + 10.6
     content = (f'<g transform="translate({left:.1f} {top:g})">{text_icon(kind, colour)}</g>\n'
                f'<text x="{left + 12 + ICON_GAP:.1f}" y="{baseline:g}" font-family="{FONT}" '
@@ -255,20 +270,28 @@ def drawings():
 
 
 def main():
+    global SCALE
     table = drawings()
-    if sys.argv[1:] == ["--list"]:
+    args = sys.argv[1:]
+    if args == ["--list"]:
         print("\n".join(sorted(table)))
         return
-    if len(sys.argv) != 5:
+    if len(args) == 6 and args[4] == "--scale":
+        if not args[5].isdigit() or int(args[5]) < 1:
+            raise SystemExit(f"make_button_art.py: the scale must be a whole number from 1, "
+                             f"not {args[5]}")
+        SCALE = int(args[5])
+        args = args[:4]
+    if len(args) != 4:
         raise SystemExit(__doc__)
-    name, out = sys.argv[1], sys.argv[4]
+    name, out = args[0], args[3]
     if name not in table:
         raise SystemExit(f"make_button_art.py: no picture named {name}")
     try:
-        width, height = int(sys.argv[2]), int(sys.argv[3])
+        width, height = int(args[1]), int(args[2])
     except ValueError:
         raise SystemExit(f"make_button_art.py: the size must be two numbers, not "
-                         f"{sys.argv[2]} x {sys.argv[3]}")
+                         f"{args[1]} x {args[2]}")
     if width < 1 or height < 1:
         raise SystemExit(f"make_button_art.py: {name} cannot be drawn at {width} x {height}")
     with open(out, "w", encoding="utf-8") as f:
