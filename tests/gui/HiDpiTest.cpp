@@ -15,6 +15,7 @@
 
 #include "gui/LoginSteps.h"
 #include "gui/rig/GuiSession.h"
+#include "platform/Resources.h"
 #include "res/Artwork.h"
 #include "ui/CairoHandles.h"
 #include "ui/PngImage.h"
@@ -43,9 +44,8 @@ struct Layer {
     int y = 0;
 };
 
-// A part of a window's skin as the program composes it, width x height window pixels drawn at
-// scale device pixels per pixel: the pictures the program loads for that scale, one over the
-// other.
+// A part of a window's skin as the program must compose it, width x height window pixels
+// drawn at scale device pixels per pixel: the pictures of that scale, one over the other.
 class Skin {
 public:
     Skin(int width, int height, int scale, std::initializer_list<Layer> layers)
@@ -54,11 +54,17 @@ public:
         cairo_surface_set_device_scale(m_surface.get(), scale, scale);
         ui::CairoPtr cr(cairo_create(m_surface.get()));
         for (const Layer& layer : layers) {
-            const auto image = LoadPngResource(layer.picture.id, scale);
-            EXPECT_TRUE(image && image->Scale() == scale) << "PNG " << layer.picture.id;
-            if (image) {
-                image->Draw(cr.get(), layer.x, layer.y);
+            // Decoded here, not picked by the program's own code: what it must have picked.
+            const std::string type = scale == 1 ? "PNG" : "PNG@" + std::to_string(scale);
+            const auto bytes = platform::LoadResourceBytes(type, layer.picture.id);
+            if (!bytes) {
+                ADD_FAILURE() << "no " << type << " " << layer.picture.id;
+                continue;
             }
+            const ui::CairoSurfacePtr image = DecodePng(bytes->Data(), bytes->Size());
+            cairo_surface_set_device_scale(image.get(), scale, scale);
+            cairo_set_source_surface(cr.get(), image.get(), layer.x, layer.y);
+            cairo_paint(cr.get());
         }
         cairo_surface_flush(m_surface.get());
     }
@@ -176,6 +182,22 @@ TEST(HiDpiTest, AtTwoHundredPercentTheSplashStripAndQuestionShowTheirTwiceSizedP
                                  {6, 6, 2 * kClose.width - 12, 2 * kClose.height - 12}, where),
                   0)
             << "first at " << where;
+    }
+
+    // Through the popup's see-through strip (from x = 417) the splash shows: the popup's shape,
+    // worked out from its 2x picture, is in window pixels.
+    {
+        const Rect popup = *session.Geometry(login.popup);
+        const Rect splash = *session.Geometry(login.splash);
+        const Skin splash2x(art::kSplash.width, art::kSplash.height, 2, {{art::kSplash}});
+        const Screenshot shot = session.TakeScreenshot("see-through");
+        for (const Point inPopup : {Point{464, 183}, Point{440, 300}, Point{420, 384}}) {
+            const Point device{popup.x + 2 * inPopup.x + 1, popup.y + 2 * inPopup.y + 1};
+            const Rgba expected = splash2x.At(device.x - splash.x, device.y - splash.y);
+            EXPECT_TRUE(shot.Pixel(device).Near(expected, 3))
+                << inPopup.x << "," << inPopup.y << ": " << shot.Pixel(device)
+                << " for the splash's " << expected;
+        }
     }
 
     const Rect window = SignInAndPlay(session, login);
