@@ -41,8 +41,9 @@ public:
     void Move(const ui::Rect& rect);
     void Show(bool show);
 
-    // The three "PNG" resource ids, in the order normal, hover, pressed. A picture that
-    // cannot be loaded leaves its state showing only the captured skin.
+    // The three "PNG" resource ids, in the order normal, hover, pressed, loaded for the
+    // button's scale (so after Create). A picture that cannot be loaded leaves its state
+    // showing only the captured skin.
     void SetStateImages(int normal, int hover, int pressed);
     // The same, from a button family's three pictures.
     void SetStateImages(const art::ButtonFamily& family);
