@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -102,6 +103,15 @@ int CountDifferent(const Screenshot& shot, Point origin, const Skin& skin, const
     return different;
 }
 
+// How many device pixels of the popup's see-through strip (from x = 417, below its buttons)
+// the screen shows otherwise than splash, the splash picture of scale.
+int SplashThroughTheStrip(const Screenshot& shot, const Rect& splashWindow, const Rect& popup,
+                          int scale, const Skin& splash, std::string& where) {
+    const Rect strip{popup.x - splashWindow.x + scale * 417, popup.y - splashWindow.y + scale * 80,
+                     scale * 40, scale * 300};
+    return CountDifferent(shot, {splashWindow.x, splashWindow.y}, splash, strip, where);
+}
+
 // The environment a process started with.
 std::vector<std::string> EnvironmentOf(pid_t pid) {
     std::ifstream file("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);
@@ -190,14 +200,11 @@ TEST(HiDpiTest, AtTwoHundredPercentTheSplashStripAndQuestionShowTheirTwiceSizedP
         const Rect popup = *session.Geometry(login.popup);
         const Rect splash = *session.Geometry(login.splash);
         const Skin splash2x(art::kSplash.width, art::kSplash.height, 2, {{art::kSplash}});
-        const Screenshot shot = session.TakeScreenshot("see-through");
-        for (const Point inPopup : {Point{464, 183}, Point{440, 300}, Point{420, 384}}) {
-            const Point device{popup.x + 2 * inPopup.x + 1, popup.y + 2 * inPopup.y + 1};
-            const Rgba expected = splash2x.At(device.x - splash.x, device.y - splash.y);
-            EXPECT_TRUE(shot.Pixel(device).Near(expected, 3))
-                << inPopup.x << "," << inPopup.y << ": " << shot.Pixel(device)
-                << " for the splash's " << expected;
-        }
+        std::string where;
+        EXPECT_EQ(SplashThroughTheStrip(session.TakeScreenshot("see-through"), splash, popup, 2,
+                                        splash2x, where),
+                  0)
+            << "first at " << where;
     }
 
     const Rect window = SignInAndPlay(session, login);
@@ -283,6 +290,52 @@ TEST(HiDpiTest, AnXftDpiOf192AloneGivesTwoHundredPercent) {
     EXPECT_NE(std::find(environment.begin(), environment.end(), "GDK_SCALE=2"), environment.end());
     EXPECT_NE(std::find(environment.begin(), environment.end(), "GDK_DPI_SCALE=0.5"),
               environment.end());
+}
+
+// The desktop's scale changes while the program runs (its XSETTINGS daemon says so, as a
+// desktop's settings panel makes it): the login's windows take the pictures of the new scale,
+// their shapes included, and those of the old one when it comes back.
+TEST(HiDpiTest, AChangeOfTheDesktopsScaleBringsThePicturesOfTheNewScale) {
+    GuiSession session({.screenScale = 2});
+    Program& daemon = session.Launch(XSETTINGS_PROBE, {"1"});
+    ASSERT_TRUE(daemon.WaitForLine(std::regex("scale 1"))) << daemon.Stderr();
+    const std::string site = login_steps::StartSite(session);
+    const Login login = login_steps::StartLauncher(session, site, ORVENNA_EXE, {"1"}, {}, 1);
+    ASSERT_NE(login.splash, 0u) << "a splash of its 1x size";
+    ASSERT_TRUE(login_steps::WaitForPageShown(*login.program));
+    session.MoveMouse({10, session.Height() - 10});
+
+    constexpr art::Picture kClose = art::kPopupClose.normal;
+    for (const int scale : {2, 1}) {
+        SCOPED_TRACE("to scale " + std::to_string(scale));
+        daemon.Signal(SIGUSR1);
+        ASSERT_TRUE(daemon.WaitForLine(std::regex("scale " + std::to_string(scale))))
+            << daemon.Stderr();
+        EXPECT_TRUE(WaitUntil([&] {
+            const auto splash = session.Geometry(login.splash);
+            const auto popup = session.Geometry(login.popup);
+            return splash && popup && splash->width == scale * art::kSplash.width &&
+                   popup->width == scale * art::kLoginPopup.width;
+        }));
+        // The popup's close button is the picture of the scale, its see-through strip shows
+        // the splash.
+        const Skin close(kClose.width, kClose.height, scale, {{kClose}});
+        const Skin splashSkin(art::kSplash.width, art::kSplash.height, scale, {{art::kSplash}});
+        std::string where;
+        EXPECT_TRUE(WaitUntil([&] {
+            const Rect popup = *session.Geometry(login.popup);
+            const Rect splash = *session.Geometry(login.splash);
+            const Screenshot shot = session.TakeScreenshot();
+            const Point button{popup.x + scale * (art::kLoginPopup.width - 30),
+                               popup.y + scale * 39};
+            return CountDifferent(shot, button, close,
+                                  {3 * scale, 3 * scale, scale * (kClose.width - 6),
+                                   scale * (kClose.height - 6)},
+                                  where) == 0 &&
+                   SplashThroughTheStrip(shot, splash, popup, scale, splashSkin, where) == 0;
+        })) << "first at "
+            << where;
+    }
 }
 
 }  // namespace
