@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <initializer_list>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -155,15 +156,25 @@ Rect SignInAndPlay(GuiSession& session, const Login& login) {
     return area;
 }
 
-// The strip's middle tile, 2x: 60 device pixels high, the game page from the 61st row on.
-void ExpectStripSixtyPixelsHigh(const Screenshot& shot, const Rect& window) {
+// Whether the strip is its middle tile's 2x picture, 60 device pixels high, with the game
+// page from the 61st row on; why not in why.
+bool StripIsSixtyPixelsHigh(const Screenshot& shot, const Rect& window, std::string& why) {
     const Skin tile(1, 30, 2, {{art::kCaptionMiddle}});
     const int x = window.x + window.width / 2;
+    std::ostringstream text;
     for (int y = 0; y < 60; ++y) {
-        EXPECT_TRUE(shot.Pixel(x, window.y + y).Near(tile.At(0, y), 3))
-            << "row " << y << ": " << shot.Pixel(x, window.y + y) << " for " << tile.At(0, y);
+        if (!shot.Pixel(x, window.y + y).Near(tile.At(0, y), 3)) {
+            text << "row " << y << ": " << shot.Pixel(x, window.y + y) << " for " << tile.At(0, y);
+            why = text.str();
+            return false;
+        }
     }
-    EXPECT_TRUE(shot.Pixel(x, window.y + 60).Near(kPageHeader, 8)) << shot.Pixel(x, window.y + 60);
+    if (!shot.Pixel(x, window.y + 60).Near(kPageHeader, 8)) {
+        text << "row 60: " << shot.Pixel(x, window.y + 60) << ", not the page";
+        why = text.str();
+        return false;
+    }
+    return true;
 }
 
 TEST(HiDpiTest, AtTwoHundredPercentTheSplashStripAndQuestionShowTheirTwiceSizedPictures) {
@@ -180,38 +191,30 @@ TEST(HiDpiTest, AtTwoHundredPercentTheSplashStripAndQuestionShowTheirTwiceSizedP
     session.MoveMouse({10, session.Height() - 10});  // no button under the pointer
 
     // The popup's close button: its 2x picture over the 2x background, device pixel for
-    // device pixel (its clear corners left out: they are the window's shape).
+    // device pixel (its clear corners left out: they are the window's shape). Through the
+    // popup's see-through strip the splash shows: the popup's shape, worked out from its 2x
+    // picture, is in window pixels.
+    ASSERT_TRUE(login_steps::WaitForPageShown(*login.program));
     {
-        ASSERT_TRUE(login_steps::WaitForPageShown(*login.program));
-        const Rect popup = *session.Geometry(login.popup);
         constexpr art::Picture kClose = art::kPopupClose.normal;
-        const Skin skin(kClose.width, kClose.height, 2, {{kClose}});
-        const Point origin{popup.x + 2 * (art::kLoginPopup.width - 30), popup.y + 2 * 39};
-        std::string where;
-        EXPECT_EQ(CountDifferent(session.TakeScreenshot("popup"), origin, skin,
-                                 {6, 6, 2 * kClose.width - 12, 2 * kClose.height - 12}, where),
-                  0)
-            << "first at " << where;
-    }
-
-    // Through the popup's see-through strip (from x = 417) the splash shows: the popup's shape,
-    // worked out from its 2x picture, is in window pixels.
-    {
-        const Rect popup = *session.Geometry(login.popup);
-        const Rect splash = *session.Geometry(login.splash);
+        const Skin close2x(kClose.width, kClose.height, 2, {{kClose}});
         const Skin splash2x(art::kSplash.width, art::kSplash.height, 2, {{art::kSplash}});
         std::string where;
-        EXPECT_EQ(SplashThroughTheStrip(session.TakeScreenshot("see-through"), splash, popup, 2,
-                                        splash2x, where),
-                  0)
-            << "first at " << where;
+        EXPECT_TRUE(WaitUntil([&] {
+            const Rect popup = *session.Geometry(login.popup);
+            const Rect splash = *session.Geometry(login.splash);
+            const Screenshot shot = session.TakeScreenshot("popup");
+            const Point button{popup.x + 2 * (art::kLoginPopup.width - 30), popup.y + 2 * 39};
+            return CountDifferent(shot, button, close2x,
+                                  {6, 6, 2 * kClose.width - 12, 2 * kClose.height - 12},
+                                  where) == 0 &&
+                   SplashThroughTheStrip(shot, splash, popup, 2, splash2x, where) == 0;
+        })) << "first at "
+            << where;
     }
 
     const Rect window = SignInAndPlay(session, login);
     const int width = window.width / 2;  // in window pixels
-    const Screenshot shot = session.TakeScreenshot("strip");
-    ExpectStripSixtyPixelsHigh(shot, window);
-
     // The strip's right end with the restore and close buttons (a column of strip between
     // them), as the program composes it at 1x and at 2x.
     const Point rightEnd{window.x + 2 * (width - art::kCaptionRight.width), window.y};
@@ -223,23 +226,29 @@ TEST(HiDpiTest, AtTwoHundredPercentTheSplashStripAndQuestionShowTheirTwiceSizedP
                      {{art::kCaptionRight},
                       {art::kWindowRestore.normal, 36, 3},
                       {art::kWindowClose.normal, 65, 3}});
+    // The strip is 60 device pixels high and the close button its 2x picture over the
+    // strip's.
+    std::string where;
+    std::optional<Screenshot> shot;
+    EXPECT_TRUE(WaitUntil([&] {
+        shot.emplace(session.TakeScreenshot("strip"));
+        return StripIsSixtyPixelsHigh(*shot, window, where) &&
+               CountDifferent(*shot, rightEnd, twice, {2 * 65, 2 * 3, 2 * 28, 2 * 26}, where) == 0;
+    })) << where;
+    ASSERT_TRUE(shot);
     // Across the edges in the buttons' middle row, each 1x pixel shows as two device pixels of
     // its own colour: the restore button's border, the strip, the close button's border. A
     // magnified 1x picture blends each with its neighbour.
     for (const int deviceRow : {32, 33}) {
         for (int x = 60; x < 70; ++x) {
             for (int half = 0; half < 2; ++half) {
-                const Rgba seen = shot.Pixel(rightEnd.x + 2 * x + half, rightEnd.y + deviceRow);
+                const Rgba seen = shot->Pixel(rightEnd.x + 2 * x + half, rightEnd.y + deviceRow);
                 EXPECT_TRUE(seen.Near(once.At(x, 16), 12))
                     << "window pixel " << x << " (device " << 2 * x + half << ", row " << deviceRow
                     << "): " << seen << " for the 1x " << once.At(x, 16);
             }
         }
     }
-    // and the whole close button is its 2x picture over the strip's
-    std::string where;
-    EXPECT_EQ(CountDifferent(shot, rightEnd, twice, {2 * 65, 2 * 3, 2 * 28, 2 * 26}, where), 0)
-        << "first at " << where;
 
     // The question box: twice as large, its OK button the 2x picture over its 2x background.
     session.Click({rightEnd.x + 2 * 65 + 28, rightEnd.y + 2 * 3 + 26});
@@ -283,7 +292,10 @@ TEST(HiDpiTest, AnXftDpiOf192AloneGivesTwoHundredPercent) {
     ASSERT_NE(login.popup, 0u);
 
     const Rect window = SignInAndPlay(session, login);
-    ExpectStripSixtyPixelsHigh(session.TakeScreenshot("strip"), window);
+    std::string why;
+    EXPECT_TRUE(WaitUntil([&] {
+        return StripIsSixtyPixelsHigh(session.TakeScreenshot("strip"), window, why);
+    })) << why;
     const pid_t host = GameHostPid(session);
     ASSERT_NE(host, 0);
     const auto environment = EnvironmentOf(host);
