@@ -17,9 +17,9 @@ NAME is one of the names listed by `make_button_art.py --list`; a name it does n
 refused. WIDTH and HEIGHT come from res/artwork.table, the one place a picture's size is
 written: every drawing lays itself out in the size it is given. With --scale S (1 by default)
 the drawing is made for a screen of S device pixels per pixel: the SVG is S times as large in
-device pixels, laid out in the same WIDTH x HEIGHT units, and the places that must fall on a
-pixel's edge (the centred symbols and texts) fall on a device pixel's edge of that scale, so
-rendering it at S times the size gives sharp edges rather than a magnified 1x picture.
+device pixels, laid out in the same WIDTH x HEIGHT units, so that it is rendered from its shapes
+at S times the size rather than magnified from the 1x picture. Its places are whole or half
+pixels (the centring of an odd width), which at 2x fall on device pixels' edges.
 """
 import math
 import sys
@@ -43,12 +43,6 @@ CLOSE_FACES = dict(FACES, hover=("#7a3020", "#4a1a10", GOLD, CREAM),
 
 # Device pixels per pixel of the drawing being made (main() sets it from --scale).
 SCALE = 1
-
-
-def on_grid(value):
-    """value moved to the nearest edge of a device pixel at 2x and above. At 1x the drawings
-    keep the half-pixel places they were measured with, since a whole-pixel move shows there."""
-    return round(value * SCALE) / SCALE if SCALE > 1 else value
 
 
 def svg(width, height, body, crisp=False):
@@ -85,7 +79,7 @@ def shifted(state, body):
 
 def centred(body, width, height, box_width, box_height):
     """body, drawn for a box_width x box_height box, in the middle of width x height."""
-    dx, dy = on_grid((width - box_width) / 2), on_grid((height - box_height) / 2)
+    dx, dy = (width - box_width) / 2, (height - box_height) / 2
     return f'<g transform="translate({dx:g} {dy:g})">{body}</g>\n' if dx or dy else body
 
 
@@ -160,8 +154,8 @@ def text_button(kind, state, width, height):
     colour = FACES[state][3]
     # Ideographs are as wide as the font size, so the icon and the text are centred as one.
     text_width = TEXT_SIZE * len(text)
-    left = on_grid((width - (12 + ICON_GAP + text_width)) / 2)
-    top = on_grid((height - 12) / 2)
+    left = (width - (12 + ICON_GAP + text_width)) / 2
+    top = (height - 12) / 2
     baseline = top + 10.6
     content = (f'<g transform="translate({left:.1f} {top:g})">{text_icon(kind, colour)}</g>\n'
                f'<text x="{left + 12 + ICON_GAP:.1f}" y="{baseline:g}" font-family="{FONT}" '

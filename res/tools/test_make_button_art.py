@@ -43,10 +43,12 @@ class MakeButtonArtTest(unittest.TestCase):
                 root = re.search(r"<svg [^>]*>", text).group(0)
                 self.assertIn('width="194" height="48"', root)
                 self.assertIn('viewBox="0 0 97 24"', root)
-                # every centring move falls on a half pixel, a device pixel's edge at 2x
-                for dx, dy in re.findall(r'translate\(([-0-9.]+) ([-0-9.]+)\)', text):
-                    self.assertEqual(float(dx) * 2 % 1, 0, dx)
-                    self.assertEqual(float(dy) * 2 % 1, 0, dy)
+                # the same drawing as at 1x, only its device size differs
+                plain = os.path.join(folder, f"{name}-1x.svg")
+                self.assertEqual(run_tool(name, "97", "24", plain).returncode, 0)
+                with open(plain, encoding="utf-8") as f:
+                    self.assertEqual(f.read().replace('width="97" height="24"',
+                                                      'width="194" height="48"'), text)
 
     def test_refuses_what_it_cannot_draw(self):
         out = os.path.join(tempfile.mkdtemp(), "x.svg")
