@@ -23,6 +23,8 @@ packages=(
   # a Wayland desktop with XWayland, the tools that read our files, and HTTP servers
   libgtest-dev googletest xvfb xauth openbox tint2 xcompmgr xdotool x11-utils imagemagick
   weston xwayland desktop-file-utils zip unzip minisign nginx-light python3-gi curl
+  # the X resources of a desktop set to 200 % (xrdb)
+  x11-xserver-utils
   # the clipboard, the decoders' inspector, a private session bus and its monitor; Chinese
   # input: fcitx5 and ibus with pinyin and their GTK 3 modules
   xclip gstreamer1.0-tools dbus-daemon dbus-bin fcitx5 fcitx5-chinese-addons fcitx5-frontend-gtk3 ibus ibus-libpinyin

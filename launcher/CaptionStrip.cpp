@@ -68,9 +68,20 @@ void CaptionStrip::Create() {
         });
         m_buttons[row.id] = std::move(button);
     }
-    m_left = LoadPngResource(art::kCaptionLeft.id);
-    m_fill = LoadPngResource(art::kCaptionMiddle.id);
-    m_right = LoadPngResource(art::kCaptionRight.id);
+    LoadPictures();
+    // The buttons follow the scale themselves; the window draws the strip again.
+    m_scaleChanged = platform::SignalConnection::Connect<void(GtkWidget*, GParamSpec*)>(
+        m_strip, "notify::scale-factor", [this](GtkWidget*, GParamSpec*) {
+            LoadPictures();
+            Apply(WindowAction::RedrawCaption);
+        });
+}
+
+void CaptionStrip::LoadPictures() {
+    const int scale = m_window.ScaleFactor();
+    m_left = LoadPngResource(art::kCaptionLeft.id, scale);
+    m_fill = LoadPngResource(art::kCaptionMiddle.id, scale);
+    m_right = LoadPngResource(art::kCaptionRight.id, scale);
 }
 
 void CaptionStrip::ShowButtons(bool shown) {

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "launcher/WindowState.h"
+#include "platform/SignalConnection.h"
 #include "res/Artwork.h"
 #include "ui/PngImage.h"
 #include "ui/TouchButton.h"
@@ -67,6 +68,8 @@ public:
 
 private:
     void ShowButtons(bool shown);
+    // The strip's three pictures, for the window's current scale.
+    void LoadPictures();
 
     CSkinWindow& m_window;
     CaptionCommands m_commands;
@@ -78,6 +81,7 @@ private:
     std::unique_ptr<CGdiPlusBitmap> m_left;
     std::unique_ptr<CGdiPlusBitmap> m_fill;
     std::unique_ptr<CGdiPlusBitmap> m_right;
+    platform::SignalConnection m_scaleChanged;
     bool m_dragPending = false;            // the left button went down on the restored strip
     std::pair<int, int> m_dragFrom{0, 0};  // where, on the screen
 };

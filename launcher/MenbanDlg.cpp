@@ -17,14 +17,11 @@ CMenbanDlg::CMenbanDlg() = default;
 CMenbanDlg::~CMenbanDlg() = default;
 
 void CMenbanDlg::Create(GtkWindow* owner) {
-    m_tile = LoadPngResource(art::kWaitTint.id);
-    for (int i = 0; i < 4; ++i) {
-        m_frames[i] = LoadPngResource(art::kSpinnerFrames[i].id);
-    }
     m_nFrameIndex = 1;
     m_nCurrentFrame = 0;
     GtkWidget* content = gtk_fixed_new();
     CreateSizableWindow(1, 1, content);
+    LoadPictures();
     GtkWindow* window = Window();
     gtk_window_set_title(window, LoadStringResource(ids::kCacheCleaningText).c_str());
     gtk_window_set_transient_for(window, owner);
@@ -36,6 +33,19 @@ void CMenbanDlg::Create(GtkWindow* owner) {
     // Whole-window alpha only takes on a mapped window, and only with a compositor.
     m_mapped = platform::SignalConnection::Connect<void(GtkWidget*)>(
         window, "map", [](GtkWidget* widget) { gtk_widget_set_opacity(widget, kOpacity); });
+}
+
+void CMenbanDlg::LoadPictures() {
+    const int scale = ScaleFactor();
+    m_tile = LoadPngResource(art::kWaitTint.id, scale);
+    for (int i = 0; i < 4; ++i) {
+        m_frames[i] = LoadPngResource(art::kSpinnerFrames[i].id, scale);
+    }
+}
+
+void CMenbanDlg::OnScaleChanged() {
+    LoadPictures();
+    CSkinWindow::OnScaleChanged();
 }
 
 void CMenbanDlg::Show(int x, int y, int width, int height) {

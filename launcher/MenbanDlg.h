@@ -29,8 +29,13 @@ public:
 
     void PaintBackground(cairo_t* cr) override;
 
+protected:
+    void OnScaleChanged() override;
+
 private:
     void NextFrame();
+    // The tint and the spinner's frames, for the window's current scale.
+    void LoadPictures();
 
     std::unique_ptr<CGdiPlusBitmap> m_tile;
     std::unique_ptr<CGdiPlusBitmap> m_frames[4];

@@ -61,7 +61,7 @@ void CLoginPopupDlg::Create(GtkWindow* owner) {
     m_pBrowser->NavigateTo(LoadStringResource(ids::kLoginPageUrl));
     m_pBrowser->SetBrowserRect({});  // hidden while it loads: the loading notice shows
 
-    m_background = LoadColorKeyedBitmap(art::kLoginPopup.id, kSeeThroughGreen);
+    m_background = LoadColorKeyedBitmap(art::kLoginPopup.id, kSeeThroughGreen, ScaleFactor());
     ApplyTransparency(ComposeLook().get());
     // Whole-window alpha only takes on a mapped window, and only with a compositor.
     m_mapped = platform::SignalConnection::Connect<void(GtkWidget*)>(
@@ -82,18 +82,28 @@ void CLoginPopupDlg::Create(GtkWindow* owner) {
 ui::CairoSurfacePtr CLoginPopupDlg::ComposeLook() const {
     // What the popup shows before its page: the background with the buttons' resting pictures
     // on it. The buttons sit on the see-through strip, so they must be part of the shape.
-    ui::CairoSurfacePtr look(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight));
+    // Composed in the window's device pixels, so the shape follows the 2x pictures' edges.
+    const int scale = ScaleFactor();
+    ui::CairoSurfacePtr look(
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth * scale, kHeight * scale));
+    cairo_surface_set_device_scale(look.get(), scale, scale);
     ui::CairoPtr cr(cairo_create(look.get()));
     if (m_background) {
         m_background->Draw(cr.get(), 0, 0);
     }
     for (const auto& [id, rect] : {std::pair{art::kPopupMinimize.normal.id, MinimizeButtonRect()},
                                    std::pair{art::kPopupClose.normal.id, CloseButtonRect()}}) {
-        if (auto picture = LoadPngResource(id)) {
+        if (auto picture = LoadPngResource(id, scale)) {
             picture->Draw(cr.get(), rect.x, rect.y);
         }
     }
     return look;
+}
+
+void CLoginPopupDlg::OnScaleChanged() {
+    m_background = LoadColorKeyedBitmap(art::kLoginPopup.id, kSeeThroughGreen, ScaleFactor());
+    ApplyTransparency(ComposeLook().get());
+    CSkinWindow::OnScaleChanged();
 }
 
 void CLoginPopupDlg::PaintBackground(cairo_t* cr) {

@@ -42,6 +42,7 @@ public:
 protected:
     bool OnKeyPress(const GdkEventKey& event) override;
     void OnCloseRequest() override;
+    void OnScaleChanged() override;
 
 private:
     void OnLoginNavigated(const std::string& url, bool handOver);

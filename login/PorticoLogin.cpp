@@ -29,6 +29,9 @@ int CPorticoLogin::DoModal() {
     m_versionText = GetFileVersionText(m_runningExecutable);
 
     CreateSkinWindow(m_nImageWidth, m_nImageHeight, nullptr);
+    // The same picture for the window's scale now that there is a window (its size is the same
+    // in window pixels at every scale).
+    m_pImage = LoadPngResource(art::kSplash.id, ScaleFactor());
     gtk_window_set_title(Window(), LoadStringResource(ids::kLauncherTitle).c_str());
     PrepareSeeThrough();
     SetDragAnywhere(true);
@@ -122,6 +125,12 @@ void CPorticoLogin::OnCloseRequest() {
 
 void CPorticoLogin::OnConfigure(int, int) {
     PositionLoginPopup();
+}
+
+void CPorticoLogin::OnScaleChanged() {
+    m_pImage = LoadPngResource(art::kSplash.id, ScaleFactor());
+    ApplyTransparency(m_pImage ? m_pImage->Surface() : nullptr);
+    CSkinWindow::OnScaleChanged();
 }
 
 void CPorticoLogin::OnMapped() {

@@ -48,6 +48,7 @@ protected:
     void OnCloseRequest() override;
     void OnConfigure(int x, int y) override;
     void OnMapped() override;
+    void OnScaleChanged() override;
 
 private:
     void Minimize();

@@ -10,6 +10,10 @@
 #   docs/launcher-tray-menu.png   the tray icon's menu
 #   docs/compatibility.png  the local site's compatibility page in the game host, taken by its
 #                           GUI test on the test rig
+# and at 200 % (GDK_SCALE=2 on a 2560 x 1600 screen), each picture drawn from its 2x artwork:
+#   docs/login-page-200.png     the splash with its loaded login page
+#   docs/caption-200.png        the caption strip's right end with its buttons, over the game
+#   docs/message-box-200.png    the exit question
 # usage: tools/docs-screenshots.sh [BUILD_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -137,6 +141,41 @@ xdotool key Escape
 # The compatibility page: its GUI test runs it in the game host and keeps the picture.
 ORVENNA_SCREENSHOT_DIR=$PWD/docs "$build/tests/gui/gui_page_feature_tests" \
     --gtest_filter='*CompatibilityPage*' >/dev/null
+
+# At 200 %: a screen twice the size, GDK_SCALE=2, a home of its own.
+exec 6>"$work/display-200"
+Xvfb -displayfd 6 -screen 0 2560x1600x24 -nolisten tcp >/dev/null 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do [[ -s $work/display-200 ]] && break; sleep 0.1; done
+export DISPLAY=:$(cat "$work/display-200")
+openbox >/dev/null 2>&1 &
+pids+=($!)
+sleep 1
+export HOME=$work/home-200 XDG_DATA_HOME=$work/home-200/data XDG_CACHE_HOME=$work/home-200/cache
+mkdir -p "$HOME"
+python3 tools/publisher-site/publisher_site.py --port 0 >"$work/site-200.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do grep -q 'listening on' "$work/site-200.log" && break; sleep 0.1; done
+address=$(grep -o 'http://127.0.0.1:[0-9]*' "$work/site-200.log" | head -1)
+GDK_SCALE=2 G_MESSAGES_DEBUG=Orvenna ORVENNA_PUBLISHER=$address "$build/orvenna" 1 >/dev/null \
+    2>"$work/launcher-200.log" &
+pids+=($!)
+for _ in $(seq 300); do grep -q 'login page shown' "$work/launcher-200.log" && break; sleep 0.1; done
+sleep 1
+import -window root -crop 2152x1236+204+182 docs/login-page-200.png
+xdotool type --delay 50 demo; xdotool key Tab; xdotool type --delay 50 orvenna; xdotool key Return
+for _ in $(seq 300); do grep -q 'game host fit' "$work/launcher-200.log" && break; sleep 0.1; done
+sleep 3
+xdotool mousemove 1800 900
+import -window root -crop 1100x140+1460+0 docs/caption-200.png
+xdotool mousemove $((2560 - 2 * 28 + 28)) 32 click 1  # close: asks
+box=$(window '^关闭提示$')
+xdotool mousemove 0 0
+sleep 1
+import -window "$box" docs/message-box-200.png
+eval "$(xdotool getwindowgeometry --shell "$box")"
+xdotool mousemove $((X + 2 * (120 + 39))) $((Y + 2 * (96 + 12))) click 1
 echo "wrote docs/message-box.png docs/image-buttons.png docs/login-loading.png docs/login-page.png"
 echo "      docs/launcher-playing.png docs/launcher-restored.png docs/launcher-fullscreen.png"
 echo "      docs/launcher-tray-menu.png docs/compatibility.png"
+echo "      docs/login-page-200.png docs/caption-200.png docs/message-box-200.png"

@@ -53,5 +53,10 @@ ui::CairoSurfacePtr BrightenSurface(cairo_surface_t* surface) {
         }
     }
     cairo_surface_mark_dirty(out.get());
+    // A 2x picture stays one: drawn at its window size, every device pixel of it.
+    double scaleX = 1;
+    double scaleY = 1;
+    cairo_surface_get_device_scale(surface, &scaleX, &scaleY);
+    cairo_surface_set_device_scale(out.get(), scaleX, scaleY);
     return out;
 }

@@ -18,5 +18,5 @@ struct Rgba8 {
 Rgba8 BrightenPixel(Rgba8 pixel);
 
 // A copy of an ARGB32 surface (premultiplied, as cairo stores it) with every pixel
-// brightened. Null when surface is not an ARGB32 image surface.
+// brightened, at the same device scale. Null when surface is not an ARGB32 image surface.
 ui::CairoSurfacePtr BrightenSurface(cairo_surface_t* surface);

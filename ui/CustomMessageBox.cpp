@@ -28,13 +28,18 @@ int CCustomMessageBox::DoModal() {
     constexpr art::Picture cancel = art::kMessageCancel.normal;
     m_cancelButton.Create(*this, {120, kHeight - 55, cancel.width, cancel.height});
     m_cancelButton.SetStateImages(art::kMessageCancel);
-    m_backgroundImage = LoadPngResource(art::kMessageBox.id);
+    m_backgroundImage = LoadPngResource(art::kMessageBox.id, ScaleFactor());
 
     auto onClick = [this](int id) { EndDialog(id == IDOK ? IDOK : IDCANCEL); };
     m_okButton.SetClickHandler(onClick);
     m_cancelButton.SetClickHandler(onClick);
     m_closeButton.SetClickHandler(onClick);
     return RunModalLoop();
+}
+
+void CCustomMessageBox::OnScaleChanged() {
+    m_backgroundImage = LoadPngResource(art::kMessageBox.id, ScaleFactor());
+    CSkinWindow::OnScaleChanged();
 }
 
 void CCustomMessageBox::PaintBackground(cairo_t* cr) {

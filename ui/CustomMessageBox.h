@@ -32,6 +32,7 @@ public:
 protected:
     bool OnKeyPress(const GdkEventKey& event) override;
     void OnCloseRequest() override { EndDialog(IDCANCEL); }
+    void OnScaleChanged() override;
 
 private:
     GtkWindow* m_owner;

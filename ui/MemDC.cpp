@@ -13,7 +13,12 @@ CMyMemDC::CMyMemDC(cairo_t* target, ui::Rect area) : m_target(target), m_area(ar
     m_offscreen.reset(
         cairo_surface_create_similar(cairo_get_target(target), CAIRO_CONTENT_COLOR_ALPHA,
                                      std::max(1, m_area.width), std::max(1, m_area.height)));
-    cairo_surface_set_device_offset(m_offscreen.get(), -m_area.x, -m_area.y);
+    // The offset is in device pixels: a target drawn at 200 % gives a picture of twice the
+    // area's pixels (create_similar takes over its device scale).
+    double scaleX = 1;
+    double scaleY = 1;
+    cairo_surface_get_device_scale(m_offscreen.get(), &scaleX, &scaleY);
+    cairo_surface_set_device_offset(m_offscreen.get(), -m_area.x * scaleX, -m_area.y * scaleY);
     m_cr.reset(cairo_create(m_offscreen.get()));
 }
 

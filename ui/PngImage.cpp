@@ -1,5 +1,6 @@
 #include "ui/PngImage.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -21,6 +22,27 @@ cairo_status_t ReadFromMemory(void* closure, unsigned char* out, unsigned int le
     return CAIRO_STATUS_SUCCESS;
 }
 
+// The picture's bytes for a window of windowScale, and the scale they were drawn at: the
+// picture of that scale, else the 1x one.
+struct ScaledBytes {
+    platform::ResourceBytes bytes;
+    int scale;
+};
+
+std::optional<ScaledBytes> LoadScaledBytes(std::string_view type, int id, int windowScale) {
+    const int scale = ui::PictureScaleFor(windowScale);
+    if (scale != 1) {
+        if (auto bytes = platform::LoadResourceBytes(ui::ScaledResourceType(type, scale), id);
+            bytes && bytes->Size() != 0) {
+            return ScaledBytes{std::move(*bytes), scale};
+        }
+    }
+    if (auto bytes = platform::LoadResourceBytes(type, id); bytes && bytes->Size() != 0) {
+        return ScaledBytes{std::move(*bytes), 1};
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 ui::CairoSurfacePtr DecodePng(const unsigned char* data, std::size_t size) {
@@ -29,11 +51,11 @@ ui::CairoSurfacePtr DecodePng(const unsigned char* data, std::size_t size) {
 }
 
 int CGdiPlusBitmap::Width() const {
-    return m_bitmap ? cairo_image_surface_get_width(m_bitmap.get()) : 0;
+    return m_bitmap ? cairo_image_surface_get_width(m_bitmap.get()) / m_scale : 0;
 }
 
 int CGdiPlusBitmap::Height() const {
-    return m_bitmap ? cairo_image_surface_get_height(m_bitmap.get()) : 0;
+    return m_bitmap ? cairo_image_surface_get_height(m_bitmap.get()) / m_scale : 0;
 }
 
 void CGdiPlusBitmap::Draw(cairo_t* cr, double x, double y) const {
@@ -47,25 +69,28 @@ void CGdiPlusBitmap::Draw(cairo_t* cr, double x, double y) const {
     cairo_restore(cr);
 }
 
-void CGdiPlusBitmap::Assign(ui::CairoSurfacePtr surface) {
+void CGdiPlusBitmap::Assign(ui::CairoSurfacePtr surface, int scale) {
+    m_scale = 1;
     if (surface && cairo_surface_status(surface.get()) == CAIRO_STATUS_SUCCESS) {
         m_bitmap = std::move(surface);
+        m_scale = std::max(1, scale);
+        cairo_surface_set_device_scale(m_bitmap.get(), m_scale, m_scale);
     } else {
         m_bitmap.reset();
     }
 }
 
-bool CGdiPlusBitmapResource::LoadPng(int id) {
+bool CGdiPlusBitmapResource::LoadPng(int id, int windowScale) {
     Clear();
-    auto bytes = platform::LoadResourceBytes("PNG", id);
-    if (!bytes || bytes->Size() == 0) {
+    auto found = LoadScaledBytes("PNG", id, windowScale);
+    if (!found) {
         return false;
     }
-    Assign(DecodePng(bytes->Data(), bytes->Size()));
+    Assign(DecodePng(found->bytes.Data(), found->bytes.Size()), found->scale);
     if (IsEmpty()) {
         return false;
     }
-    m_resourceCopy = std::move(bytes);
+    m_resourceCopy = std::move(found->bytes);
     return true;
 }
 
@@ -74,23 +99,23 @@ void CGdiPlusBitmapResource::Clear() {
     m_resourceCopy.reset();
 }
 
-std::unique_ptr<CGdiPlusBitmap> LoadPngResource(int id) {
-    const auto bytes = platform::LoadResourceBytes("PNG", id);
-    if (!bytes || bytes->Size() == 0) {
+std::unique_ptr<CGdiPlusBitmap> LoadPngResource(int id, int windowScale) {
+    const auto found = LoadScaledBytes("PNG", id, windowScale);
+    if (!found) {
         return nullptr;
     }
     auto image = std::make_unique<CGdiPlusBitmap>();
-    image->Assign(DecodePng(bytes->Data(), bytes->Size()));
+    image->Assign(DecodePng(found->bytes.Data(), found->bytes.Size()), found->scale);
     return image;
 }
 
-std::unique_ptr<CGdiPlusBitmap> LoadColorKeyedBitmap(int id, unsigned keyRgb) {
-    const auto bytes = platform::LoadResourceBytes("BITMAP", id);
-    if (!bytes || bytes->Size() == 0) {
+std::unique_ptr<CGdiPlusBitmap> LoadColorKeyedBitmap(int id, unsigned keyRgb, int windowScale) {
+    const auto found = LoadScaledBytes("BITMAP", id, windowScale);
+    if (!found) {
         return nullptr;
     }
     auto image = std::make_unique<CGdiPlusBitmap>();
-    ui::CairoSurfacePtr decoded = DecodePng(bytes->Data(), bytes->Size());
+    ui::CairoSurfacePtr decoded = DecodePng(found->bytes.Data(), found->bytes.Size());
     if (cairo_surface_status(decoded.get()) != CAIRO_STATUS_SUCCESS) {
         return image;
     }
@@ -116,6 +141,6 @@ std::unique_ptr<CGdiPlusBitmap> LoadColorKeyedBitmap(int id, unsigned keyRgb) {
         }
     }
     cairo_surface_mark_dirty(keyed.get());
-    image->Assign(std::move(keyed));
+    image->Assign(std::move(keyed), found->scale);
     return image;
 }

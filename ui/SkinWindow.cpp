@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "ui/MemDC.h"
+#include "ui/PictureScale.h"
 
 using platform::SignalConnection;
 
@@ -92,6 +93,8 @@ void CSkinWindow::Connect() {
             OnMapped();
             return FALSE;
         }));
+    m_signals.push_back(SignalConnection::Connect<void(GtkWidget*, GParamSpec*)>(
+        widget, "notify::scale-factor", [this](GtkWidget*, GParamSpec*) { OnScaleChanged(); }));
     m_signals.push_back(SignalConnection::Connect<gboolean(GtkWidget*, GdkEventWindowState*)>(
         widget, "window-state-event", FALSE, [this](GtkWidget*, GdkEventWindowState* event) {
             OnWindowState(*event);
@@ -101,6 +104,14 @@ void CSkinWindow::Connect() {
 
 bool CSkinWindow::IsComposited() const {
     return gdk_screen_is_composited(gtk_widget_get_screen(m_window.get())) == TRUE;
+}
+
+int CSkinWindow::ScaleFactor() const {
+    return m_window ? gtk_widget_get_scale_factor(m_window.get()) : 1;
+}
+
+void CSkinWindow::OnScaleChanged() {
+    gtk_widget_queue_draw(m_window.get());
 }
 
 void CSkinWindow::PrepareSeeThrough() {
@@ -120,19 +131,31 @@ void CSkinWindow::ApplyTransparency(cairo_surface_t* picture) {
     GtkWidget* widget = m_window.get();
     const bool composited = IsComposited();
     PrepareSeeThrough();
-    // The pixels to keep: every one with some alpha.
+    // The pixels to keep: every one with some alpha, in the picture's device pixels first.
     cairo_surface_flush(picture);
-    const int width = cairo_image_surface_get_width(picture);
-    const int height = cairo_image_surface_get_height(picture);
+    ui::PixelMask drawn;
+    drawn.width = cairo_image_surface_get_width(picture);
+    drawn.height = cairo_image_surface_get_height(picture);
+    drawn.kept.resize(static_cast<std::size_t>(drawn.width) * drawn.height);
     const int stride = cairo_image_surface_get_stride(picture);
     const unsigned char* data = cairo_image_surface_get_data(picture);
-    ui::CairoSurfacePtr mask(cairo_image_surface_create(CAIRO_FORMAT_A8, width, height));
+    for (int y = 0; y < drawn.height; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(data + y * stride);
+        for (int x = 0; x < drawn.width; ++x) {
+            drawn.kept[static_cast<std::size_t>(y) * drawn.width + x] = (row[x] >> 24) != 0;
+        }
+    }
+    // Shapes are given in window pixels; GDK multiplies them by the window's scale.
+    double scaleX = 1;
+    double scaleY = 1;
+    cairo_surface_get_device_scale(picture, &scaleX, &scaleY);
+    const ui::PixelMask kept = ui::MaskInWindowPixels(drawn, static_cast<int>(scaleX));
+    ui::CairoSurfacePtr mask(cairo_image_surface_create(CAIRO_FORMAT_A8, kept.width, kept.height));
     const int maskStride = cairo_image_surface_get_stride(mask.get());
     unsigned char* maskData = cairo_image_surface_get_data(mask.get());
-    for (int y = 0; y < height; ++y) {
-        const auto* row = reinterpret_cast<const std::uint32_t*>(data + y * stride);
-        for (int x = 0; x < width; ++x) {
-            maskData[y * maskStride + x] = (row[x] >> 24) != 0 ? 0xFF : 0;
+    for (int y = 0; y < kept.height; ++y) {
+        for (int x = 0; x < kept.width; ++x) {
+            maskData[y * maskStride + x] = kept.At(x, y) ? 0xFF : 0;
         }
     }
     cairo_surface_mark_dirty(mask.get());

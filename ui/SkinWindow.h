@@ -23,6 +23,9 @@ public:
     GtkFixed* Container() const { return GTK_FIXED(m_fixed); }
     // Whether the window has been made.
     bool IsCreated() const { return m_window != nullptr; }
+    // The window's scale: device pixels per window pixel (2 at 200 %). Pictures are loaded
+    // for it (LoadPngResource and LoadPng take it).
+    int ScaleFactor() const;
 
     // Shows the window and runs until EndDialog; returns the result given to EndDialog. With
     // blockOtherWindows the program's other windows take no input meanwhile.
@@ -62,10 +65,16 @@ protected:
     // The pointer moved over the window's background with the left button held.
     virtual void OnDragMotion(const GdkEventMotion& /*event*/) {}
 
+    // The window's scale changed (the desktop's setting did): reload the pictures for
+    // ScaleFactor() and redo what was made from them. By default the window is drawn again.
+    virtual void OnScaleChanged();
+
     // Makes the window see-through and click-through where picture has alpha 0: with a
-    // compositor by per-pixel alpha, without one by a shape. Call before the window is first
-    // shown; the window must then paint picture's alpha as it is (CMyMemDC does). A window
-    // realized earlier must have called PrepareSeeThrough before it was realized.
+    // compositor by per-pixel alpha, without one by a shape. picture may carry a device scale
+    // (a 2x picture): the shape is measured in window pixels, each kept where any of its
+    // device pixels is drawn. Call before the window is first shown; the window must then
+    // paint picture's alpha as it is (CMyMemDC does). A window realized earlier must have
+    // called PrepareSeeThrough before it was realized.
     void ApplyTransparency(cairo_surface_t* picture);
     // The first half of ApplyTransparency, for a window that is realized before its picture's
     // shape is worked out: with a compositor, the visual with an alpha channel.

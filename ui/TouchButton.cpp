@@ -46,6 +46,8 @@ void CTouchButton::Create(CSkinWindow& parent, GtkFixed* container, const ui::Re
             OnRelease(*event);
             return TRUE;
         }));
+    m_signals.push_back(SignalConnection::Connect<void(GtkWidget*, GParamSpec*)>(
+        widget, "notify::scale-factor", [this](GtkWidget*, GParamSpec*) { OnScaleChanged(); }));
     gtk_fixed_put(container, widget, rect.x, rect.y);
     gtk_widget_set_size_request(widget, rect.width, rect.height);
     gtk_widget_show(widget);
@@ -66,12 +68,34 @@ void CTouchButton::Show(bool show) {
 }
 
 void CTouchButton::SetStateImages(int normal, int hover, int pressed) {
+    m_normalId = normal;
+    m_hoverId = hover;
+    m_pressedId = pressed;
     m_hoverImage = std::make_unique<CGdiPlusBitmapResource>();
     m_normalImage = std::make_unique<CGdiPlusBitmapResource>();
     m_pressedImage = std::make_unique<CGdiPlusBitmapResource>();
-    m_hoverImage->LoadPng(hover);
-    m_normalImage->LoadPng(normal);
-    m_pressedImage->LoadPng(pressed);
+    LoadImages();
+}
+
+void CTouchButton::LoadImages() {
+    const int scale = m_widget ? gtk_widget_get_scale_factor(m_widget.get()) : 1;
+    m_hoverImage->LoadPng(m_hoverId, scale);
+    m_normalImage->LoadPng(m_normalId, scale);
+    m_pressedImage->LoadPng(m_pressedId, scale);
+}
+
+void CTouchButton::OnScaleChanged() {
+    if (!m_normalImage || !m_hoverImage || !m_pressedImage) {
+        return;
+    }
+    // The skin beneath is captured again too: the old capture has the old scale's pixels.
+    LoadImages();
+    m_background.reset();
+    m_normalPicture.reset();
+    m_hoverPicture.reset();
+    m_pressedPicture.reset();
+    m_picturesBuilt = false;
+    gtk_widget_queue_draw(m_widget.get());
 }
 
 void CTouchButton::SetStateImages(const art::ButtonFamily& family) {
@@ -91,9 +115,14 @@ void CTouchButton::SetToolTip(const std::string& text, bool active) {
 }
 
 ui::CairoSurfacePtr CTouchButton::ComposePicture(cairo_surface_t* image) const {
+    // As many device pixels as the capture, at its scale.
     const int width = cairo_image_surface_get_width(m_background.get());
     const int height = cairo_image_surface_get_height(m_background.get());
     ui::CairoSurfacePtr picture(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+    double scaleX = 1;
+    double scaleY = 1;
+    cairo_surface_get_device_scale(m_background.get(), &scaleX, &scaleY);
+    cairo_surface_set_device_scale(picture.get(), scaleX, scaleY);
     ui::CairoPtr cr(cairo_create(picture.get()));
     cairo_set_source_surface(cr.get(), m_background.get(), 0, 0);
     cairo_set_operator(cr.get(), CAIRO_OPERATOR_SOURCE);
@@ -119,7 +148,11 @@ void CTouchButton::BuildPictures() {
         int x = 0;
         int y = 0;
         gtk_widget_translate_coordinates(widget, gtk_widget_get_toplevel(widget), 0, 0, &x, &y);
-        m_background.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+        // In the window's device pixels, so a 2x skin stays sharp under the button.
+        const int scale = gtk_widget_get_scale_factor(widget);
+        m_background.reset(
+            cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width * scale, height * scale));
+        cairo_surface_set_device_scale(m_background.get(), scale, scale);
         ui::CairoPtr cr(cairo_create(m_background.get()));
         cairo_translate(cr.get(), -x, -y);
         m_parent->PaintBackground(cr.get());

@@ -21,7 +21,8 @@ class CSkinWindow;
 // pressed) laid over the window's own skin beneath the button, which the button captures
 // once, at its first paint. The hover picture is drawn brightened. A click (press and
 // release on the button) calls the click handler with the button's id; a double click
-// counts as two clicks.
+// counts as two clicks. Its pictures follow the window's scale: at 200 % the 2x pictures over
+// a 2x capture of the skin, all remade when the scale changes.
 class CTouchButton {
 public:
     enum class State { Normal, Hover, Pressed };
@@ -40,8 +41,9 @@ public:
     void Move(const ui::Rect& rect);
     void Show(bool show);
 
-    // The three "PNG" resource ids, in the order normal, hover, pressed. A picture that
-    // cannot be loaded leaves its state showing only the captured skin.
+    // The three "PNG" resource ids, in the order normal, hover, pressed, loaded for the
+    // button's scale (so after Create). A picture that cannot be loaded leaves its state
+    // showing only the captured skin.
     void SetStateImages(int normal, int hover, int pressed);
     // The same, from a button family's three pictures.
     void SetStateImages(const art::ButtonFamily& family);
@@ -60,6 +62,9 @@ private:
     void OnPress(const GdkEventButton& event);
     void OnRelease(const GdkEventButton& event);
 
+    // Loads the three pictures for the button's current scale.
+    void LoadImages();
+    void OnScaleChanged();
     void BuildPictures();
     ui::CairoSurfacePtr ComposePicture(cairo_surface_t* image) const;
     State CurrentState() const;
@@ -71,6 +76,9 @@ private:
     std::vector<platform::SignalConnection> m_signals;  // declared after the widget: go first
     std::function<void(int)> m_onClick;
 
+    int m_normalId = 0;
+    int m_hoverId = 0;
+    int m_pressedId = 0;
     std::unique_ptr<CGdiPlusBitmapResource> m_normalImage;
     std::unique_ptr<CGdiPlusBitmapResource> m_hoverImage;
     std::unique_ptr<CGdiPlusBitmapResource> m_pressedImage;

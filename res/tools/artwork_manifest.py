@@ -9,8 +9,11 @@ usage: artwork_manifest.py TABLE --header-template IN --header OUT
   --rules      CMake calls that render each picture at its size (orvenna_drawn_art and
                orvenna_generated_art, defined in res/CMakeLists.txt)
 
-A table that cannot be read, names a picture twice or asks make_button_art.py for a picture
-it does not draw stops the build with the row's line number. An output whose text did not
+A line "scales 1 2 ..." names the scales every picture is rendered at (1 when there is none):
+at scale S a picture is S times its row's size, stored as /res/<type>@S/<id> beside the 1x
+/res/<type>/<id>, for windows drawn at S device pixels per pixel. A table that cannot be read,
+names a picture twice or asks make_button_art.py for a picture it does not draw stops the build
+with the row's line number. An output whose text did not
 change is left alone, so nothing that includes the header is rebuilt for nothing.
 """
 import argparse
@@ -47,7 +50,8 @@ class Row:
 
 
 def read_table(path):
-    rows, section, pending = [], "", ""
+    """The rows, and the scales the pictures are rendered at (1 first)."""
+    rows, section, pending, scales = [], "", "", None
     with open(path, encoding="utf-8") as f:
         for line, text in enumerate(f, 1):
             text = text.rstrip("\n")
@@ -59,11 +63,29 @@ def read_table(path):
                 # a comment directly above a row names that row's group
                 pending = stripped[1:].strip()
                 continue
+            words = stripped.split()
+            if words[0] == "scales":
+                scales = parse_scales(path, line, words[1:], scales)
+                continue
             if pending:
                 section, pending = pending, ""
-            rows.append(parse_row(path, line, section, stripped.split()))
+            rows.append(parse_row(path, line, section, words))
     check_rows(path, rows)
-    return rows
+    return rows, scales or [1]
+
+
+def parse_scales(path, line, words, earlier):
+    def fail(message):
+        raise TableError(f"{path}:{line}: {message}")
+
+    if earlier is not None:
+        fail("the scales are already given")
+    if not all(re.fullmatch(r"[1-9][0-9]*", word) for word in words):
+        fail("scales must be whole numbers from 1, e.g. 'scales 1 2'")
+    scales = [int(word) for word in words]
+    if not scales or scales[0] != 1 or scales != sorted(set(scales)):
+        fail("scales must start with 1 and rise, e.g. 'scales 1 2'")
+    return scales
 
 
 def parse_row(path, line, section, words):
@@ -136,7 +158,12 @@ def rows_by_section(rows, comment, line):
     return lines
 
 
-def header_text(template, rows, path):
+def scaled(text, scale):
+    """A resource type or file name at a scale: the 1x one as it is, else with "@<scale>"."""
+    return text if scale == 1 else f"{text}@{scale}"
+
+
+def header_text(template, rows, scales, path):
     lines = rows_by_section(
         rows, lambda section: f"// {section}",
         lambda row: f'inline constexpr Picture {row.name}{{"{row.type}", {row.id}, '
@@ -167,6 +194,8 @@ def header_text(template, rows, path):
         define(members[0].line, stem + "s", f"inline constexpr std::array {stem}s{{"
                + ", ".join(r.name for r in members) + "};")
 
+    lines += ["", "// the scales every picture is stored at (see ScaledResourceType in ui/PictureScale.h)",
+              "inline constexpr std::array kScales{" + ", ".join(map(str, scales)) + "};"]
     lines += ["", "// every picture of the bundle, in the table's order",
               "inline constexpr std::array kAllPictures{"]
     lines += [f"    {row.name}," for row in rows]
@@ -174,21 +203,25 @@ def header_text(template, rows, path):
     return template.replace("@ARTWORK_PICTURES@\n", "\n".join(lines).lstrip("\n") + "\n")
 
 
-def gresource_text(template, rows):
+def gresource_text(template, rows, scales):
     lines = rows_by_section(
         rows, lambda section: f"    <!-- {section} -->",
-        lambda row: f'    <file alias="{row.type}/{row.id}">art/{row.file}.png</file>')
+        lambda row: "\n".join(
+            f'    <file alias="{scaled(row.type, scale)}/{row.id}">'
+            f'art/{scaled(row.file, scale)}.png</file>' for scale in scales))
     return template.replace("@ARTWORK_FILES@\n", "\n".join(lines) + "\n")
 
 
-def rules_text(rows):
+def rules_text(rows, scales):
     lines = ["# Written by res/tools/artwork_manifest.py from res/artwork.table; do not edit."]
     for row in rows:
-        if row.made == "generated":
-            lines.append(f"orvenna_generated_art({row.file} {row.width} {row.height})")
-        else:
-            rgb = " RGB" if row.made == "svg-rgb" else ""
-            lines.append(f"orvenna_drawn_art({row.file} {row.width} {row.height}{rgb})")
+        for scale in scales:
+            at = "" if scale == 1 else f" SCALE {scale}"
+            if row.made == "generated":
+                lines.append(f"orvenna_generated_art({row.file} {row.width} {row.height}{at})")
+            else:
+                rgb = " RGB" if row.made == "svg-rgb" else ""
+                lines.append(f"orvenna_drawn_art({row.file} {row.width} {row.height}{rgb}{at})")
     return "\n".join(lines) + "\n"
 
 
@@ -211,16 +244,16 @@ def main(argv):
         parser.add_argument(f"--{name}", required=True)
     args = parser.parse_args(argv)
     try:
-        rows = read_table(args.table)
+        rows, scales = read_table(args.table)
         with open(args.header_template, encoding="utf-8") as f:
-            header = header_text(f.read(), rows, args.table)
+            header = header_text(f.read(), rows, scales, args.table)
         with open(args.gresource_template, encoding="utf-8") as f:
-            gresource = gresource_text(f.read(), rows)
+            gresource = gresource_text(f.read(), rows, scales)
     except TableError as error:
         raise SystemExit(f"artwork_manifest.py: {error}")
     write_if_changed(args.header, header)
     write_if_changed(args.gresource, gresource)
-    write_if_changed(args.rules, rules_text(rows))
+    write_if_changed(args.rules, rules_text(rows, scales))
 
 
 if __name__ == "__main__":

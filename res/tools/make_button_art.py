@@ -11,11 +11,15 @@ family has up to three states. Drawing them here keeps the states of every butto
 Colours are those of the frame (deep brown-black) and of the program's own texts: gold
 #cbae5b, light gold #dac29d and cream #fff3cd. Text is set in Noto Sans CJK SC.
 
-usage: make_button_art.py NAME WIDTH HEIGHT OUT.svg
+usage: make_button_art.py NAME WIDTH HEIGHT OUT.svg [--scale S]
 
 NAME is one of the names listed by `make_button_art.py --list`; a name it does not know is
 refused. WIDTH and HEIGHT come from res/artwork.table, the one place a picture's size is
-written: every drawing lays itself out in the size it is given.
+written: every drawing lays itself out in the size it is given. With --scale S (1 by default)
+the drawing is made for a screen of S device pixels per pixel: the SVG is S times as large in
+device pixels, laid out in the same WIDTH x HEIGHT units, so that it is rendered from its shapes
+at S times the size rather than magnified from the 1x picture. Its places are whole or half
+pixels (the centring of an odd width), which at 2x fall on device pixels' edges.
 """
 import math
 import sys
@@ -37,11 +41,16 @@ CLOSE_FACES = dict(FACES, hover=("#7a3020", "#4a1a10", GOLD, CREAM),
                    pressed=("#3a130b", "#56200f", "#6e5629", LIGHT_GOLD))
 
 
+# Device pixels per pixel of the drawing being made (main() sets it from --scale).
+SCALE = 1
+
+
 def svg(width, height, body, crisp=False):
     rendering = ' shape-rendering="crispEdges"' if crisp else ""
     return (f'<?xml version="1.0" encoding="UTF-8"?>\n'
-            f'<svg xmlns="http://www.w3.org/2000/svg" width="{width}" height="{height}" '
-            f'viewBox="0 0 {width} {height}"{rendering}>\n{body}</svg>\n')
+            f'<svg xmlns="http://www.w3.org/2000/svg" width="{width * SCALE}" '
+            f'height="{height * SCALE}" viewBox="0 0 {width} {height}"{rendering}>\n'
+            f'{body}</svg>\n')
 
 
 def face(width, height, state, faces=FACES, radius=3):
@@ -255,20 +264,28 @@ def drawings():
 
 
 def main():
+    global SCALE
     table = drawings()
-    if sys.argv[1:] == ["--list"]:
+    args = sys.argv[1:]
+    if args == ["--list"]:
         print("\n".join(sorted(table)))
         return
-    if len(sys.argv) != 5:
+    if len(args) == 6 and args[4] == "--scale":
+        if not args[5].isdigit() or int(args[5]) < 1:
+            raise SystemExit(f"make_button_art.py: the scale must be a whole number from 1, "
+                             f"not {args[5]}")
+        SCALE = int(args[5])
+        args = args[:4]
+    if len(args) != 4:
         raise SystemExit(__doc__)
-    name, out = sys.argv[1], sys.argv[4]
+    name, out = args[0], args[3]
     if name not in table:
         raise SystemExit(f"make_button_art.py: no picture named {name}")
     try:
-        width, height = int(sys.argv[2]), int(sys.argv[3])
+        width, height = int(args[1]), int(args[2])
     except ValueError:
         raise SystemExit(f"make_button_art.py: the size must be two numbers, not "
-                         f"{sys.argv[2]} x {sys.argv[3]}")
+                         f"{args[1]} x {args[2]}")
     if width < 1 or height < 1:
         raise SystemExit(f"make_button_art.py: {name} cannot be drawn at {width} x {height}")
     with open(out, "w", encoding="utf-8") as f:

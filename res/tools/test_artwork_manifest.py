@@ -65,6 +65,27 @@ class ArtworkManifestTest(unittest.TestCase):
              "orvenna_drawn_art(page 40 30 RGB)",
              "orvenna_drawn_art(icon 16 16)"])
 
+    def test_every_picture_is_also_made_at_each_further_scale(self):
+        result, out = self.run_tool("scales 1 2\n" + HEADER)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertIn("inline constexpr std::array kScales{1, 2};", out["Artwork.h"])
+        # the row's size stays the 1x size: the scale is applied by the rules
+        self.assertIn('inline constexpr Picture kPage{"BITMAP", 30, 40, 30};', out["Artwork.h"])
+        self.assertIn('<file alias="BITMAP/30">art/page.png</file>', out["r.xml"])
+        self.assertIn('<file alias="BITMAP@2/30">art/page@2.png</file>', out["r.xml"])
+        rules = out["rules"].splitlines()
+        for rule in ("orvenna_generated_art(message-close 10 9)",
+                     "orvenna_generated_art(message-close 10 9 SCALE 2)",
+                     "orvenna_drawn_art(page 40 30 RGB)",
+                     "orvenna_drawn_art(page 40 30 RGB SCALE 2)",
+                     "orvenna_drawn_art(icon 16 16 SCALE 2)"):
+            self.assertIn(rule, rules)
+        self.assertEqual(len([r for r in rules if not r.startswith("#")]), 14)
+        # without a scales line there is the 1x picture only
+        _, plain = self.run_tool(HEADER)
+        self.assertIn("kScales{1};", plain["Artwork.h"])
+        self.assertNotIn("@2", plain["r.xml"])
+
     def test_refuses_tables_that_would_drift_or_collide(self):
         cases = [
             ("same type and id twice", "PNG 10 kOther other 1 1 svg\n", "PNG 10"),
@@ -76,6 +97,9 @@ class ArtworkManifestTest(unittest.TestCase):
             ("an unknown way of making", "PNG 40 kOther other 1 1 png\n", "making"),
             ("a family without normal", "PNG 40 kSaveHover save 1 1 svg\n", "kSaveNormal"),
             ("frames with a gap", "PNG 40 kDotFrame3 dot-3 1 1 svg\n", "numbered"),
+            ("scales without 1x", "scales 2\n", "start with 1"),
+            ("scales twice", "scales 1 2\nscales 1 2\n", "already given"),
+            ("a scale that is not a number", "scales 1 1.5\n", "whole numbers"),
         ]
         for what, row, message in cases:
             with self.subTest(what):

@@ -17,6 +17,7 @@
 #include "platform/GLibHandles.h"
 #include "platform/Resources.h"
 #include "res/Artwork.h"
+#include "ui/PictureScale.h"
 
 // The program's bundle (glib-compile-resources --c-name orvenna_resources, res/CMakeLists.txt),
 // apart from the tests' own resources that the same process carries.
@@ -108,17 +109,22 @@ std::string Describe(const Rgba& c) {
 }
 
 // Every row of res/artwork.table, as the header generated from it names it: the picture the
-// build rendered for it is in the bundle, decodes, and has the row's size. The size is read
-// from the decoded PNG, so a rule that renders a picture at any other size fails here.
-TEST(ArtworkTest, EveryPictureExistsAtItsExactSize) {
-    for (const art::Picture& row : art::kAllPictures) {
-        SCOPED_TRACE(std::string(row.type) + " " + std::to_string(row.id));
-        const auto picture = Picture::Load(row);
-        if (!picture) {
-            continue;
+// build rendered for it is in the bundle at every scale of the table, decodes, and has the
+// row's size times the scale. The size is read from the decoded PNG, so a rule that renders a
+// picture at any other size fails here.
+TEST(ArtworkTest, EveryPictureExistsAtItsExactSizeAtEveryScale) {
+    static_assert(art::kScales.size() == 2 && art::kScales[1] == 2, "1x and 2x pictures");
+    for (const int scale : art::kScales) {
+        for (const art::Picture& row : art::kAllPictures) {
+            const std::string type = ui::ScaledResourceType(row.type, scale);
+            SCOPED_TRACE(type + " " + std::to_string(row.id));
+            const auto picture = Picture::Load(type, row.id);
+            if (!picture) {
+                continue;
+            }
+            EXPECT_EQ(picture->Width(), row.width * scale);
+            EXPECT_EQ(picture->Height(), row.height * scale);
         }
-        EXPECT_EQ(picture->Width(), row.width);
-        EXPECT_EQ(picture->Height(), row.height);
     }
 }
 
@@ -199,32 +205,39 @@ bool IsGreenish(const Rgba& c) {
     return c.g > 200 && c.r < 60 && c.b < 60;
 }
 
+// At both scales: the 2x picture is keyed the same way, its see-through parts twice as large.
 TEST(ArtworkTest, LoginPopupBackgroundKeysExactlyItsSeeThroughParts) {
-    const auto page = Picture::Load(art::kLoginPopup);
-    ASSERT_TRUE(page);
-    EXPECT_FALSE(page->HasAlpha());
-    EXPECT_EQ(page->StoredColourType(), 2) << "stored as RGB";
+    for (const int scale : art::kScales) {
+        SCOPED_TRACE("scale " + std::to_string(scale));
+        const auto page = Picture::Load(ui::ScaledResourceType(art::kLoginPopup.type, scale),
+                                        art::kLoginPopup.id);
+        ASSERT_TRUE(page);
+        EXPECT_FALSE(page->HasAlpha());
+        EXPECT_EQ(page->StoredColourType(), 2) << "stored as RGB";
 
-    // count and first place of: see-through pixels that are not the key, page pixels near it
-    struct Faults {
-        int count = 0;
-        std::string first;
-    } wrongKey, strayGreen;
-    for (int y = 0; y < page->Height(); ++y) {
-        for (int x = 0; x < page->Width(); ++x) {
-            const Rgba c = page->At(x, y);
-            const bool seeThrough = y < 9 || x >= 417;
-            if (seeThrough ? !IsKeyGreen(c) : IsGreenish(c)) {
-                Faults& faults = seeThrough ? wrongKey : strayGreen;
-                if (faults.count++ == 0) {
-                    faults.first = std::to_string(x) + "," + std::to_string(y) + " " + Describe(c);
+        // count and first place of: see-through pixels that are not the key, page pixels near it
+        struct Faults {
+            int count = 0;
+            std::string first;
+        } wrongKey, strayGreen;
+        for (int y = 0; y < page->Height(); ++y) {
+            for (int x = 0; x < page->Width(); ++x) {
+                const Rgba c = page->At(x, y);
+                const bool seeThrough = y < 9 * scale || x >= 417 * scale;
+                if (seeThrough ? !IsKeyGreen(c) : IsGreenish(c)) {
+                    Faults& faults = seeThrough ? wrongKey : strayGreen;
+                    if (faults.count++ == 0) {
+                        faults.first =
+                            std::to_string(x) + "," + std::to_string(y) + " " + Describe(c);
+                    }
                 }
             }
         }
+        EXPECT_EQ(wrongKey.count, 0)
+            << "see-through pixels that are not (0,255,0), first at " << wrongKey.first;
+        EXPECT_EQ(strayGreen.count, 0)
+            << "greenish pixels on the page, first at " << strayGreen.first;
     }
-    EXPECT_EQ(wrongKey.count, 0) << "see-through pixels that are not (0,255,0), first at "
-                                 << wrongKey.first;
-    EXPECT_EQ(strayGreen.count, 0) << "greenish pixels on the page, first at " << strayGreen.first;
 }
 
 TEST(ArtworkTest, LoginPopupButtonsHaveClearCornersAndHardEdges) {

@@ -2,7 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
 
+#include "platform/Resources.h"
 #include "res/Artwork.h"
 #include "ui/CairoHandles.h"
 #include "ui/ColorMatrix.h"
@@ -82,6 +86,32 @@ TEST(MemDCTest, CopiesOnlyItsAreaWhenItGoes) {
             const bool inside = x >= 5 && x < 9 && y >= 2 && y < 5;
             EXPECT_EQ(PixelAt(target.get(), x, y), inside ? 0xFFFF0000u : 0xFF0000FFu)
                 << x << "," << y;
+        }
+    }
+}
+
+// A window drawn at 200 %: the area is in window pixels, the picture and the copy in device
+// pixels, twice as many each way.
+TEST(MemDCTest, CopiesOnlyItsAreaAtTwoHundredPercent) {
+    CairoSurfacePtr target = Canvas(40, 20, 0xFF0000FF);
+    cairo_surface_set_device_scale(target.get(), 2, 2);
+    CairoPtr cr(cairo_create(target.get()));
+    {
+        CMyMemDC memDC(cr.get(), {5, 2, 4, 3});
+        ui::SetSourceArgb(memDC.Get(), 0xFFFF0000);
+        cairo_paint(memDC.Get());
+        // a window-pixel line at the area's left edge covers two device columns
+        ui::SetSourceArgb(memDC.Get(), 0xFF00FF00);
+        cairo_rectangle(memDC.Get(), 5, 2, 1, 3);
+        cairo_fill(memDC.Get());
+    }
+    for (int y = 0; y < 20; ++y) {
+        for (int x = 0; x < 40; ++x) {
+            const bool inside = x >= 10 && x < 18 && y >= 4 && y < 10;
+            const std::uint32_t expected = !inside  ? 0xFF0000FFu
+                                           : x < 12 ? 0xFF00FF00u
+                                                    : 0xFFFF0000u;
+            EXPECT_EQ(PixelAt(target.get(), x, y), expected) << x << "," << y;
         }
     }
 }
@@ -199,3 +229,98 @@ TEST(TextDrawingTest, CentresFromTheTopAndStaysInsideItsRectangle) {
 }
 
 }  // namespace
+
+namespace {
+
+// The raw pixels of a resource, decoded without any scale.
+CairoSurfacePtr DecodeResource(std::string_view type, int id) {
+    const auto bytes = platform::LoadResourceBytes(type, id);
+    if (!bytes) {
+        ADD_FAILURE() << "no resource " << type << "/" << id;
+        return nullptr;
+    }
+    return DecodePng(bytes->Data(), bytes->Size());
+}
+
+// Every device pixel of drawn equals the picture's own, from (0, 0).
+void ExpectSamePixels(cairo_surface_t* drawn, cairo_surface_t* picture) {
+    const int width = cairo_image_surface_get_width(picture);
+    const int height = cairo_image_surface_get_height(picture);
+    ASSERT_EQ(cairo_image_surface_get_width(drawn), width);
+    ASSERT_EQ(cairo_image_surface_get_height(drawn), height);
+    int differ = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            differ += PixelAt(drawn, x, y) != PixelAt(picture, x, y) ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(differ, 0) << "of " << width * height << " device pixels";
+}
+
+}  // namespace
+
+// A window at 200 % (or more) gets the 2x picture: the same size in window pixels, drawn with
+// every device pixel of it, where a magnified 1x picture would be blurred.
+TEST(PngImageTest, AWindowAtTwoHundredPercentGetsTheTwiceSizedPicturePixelForPixel) {
+    constexpr art::Picture kRow = art::kMessageOkNormal;
+    const CairoSurfacePtr twice = DecodeResource("PNG@2", kRow.id);
+    ASSERT_TRUE(twice);
+    for (const int windowScale : {2, 3}) {
+        SCOPED_TRACE("window scale " + std::to_string(windowScale));
+        for (const bool holder : {false, true}) {
+            CGdiPlusBitmapResource resource;
+            std::unique_ptr<CGdiPlusBitmap> loaded;
+            if (holder) {
+                ASSERT_TRUE(resource.LoadPng(kRow.id, windowScale));
+            } else {
+                loaded = LoadPngResource(kRow.id, windowScale);
+                ASSERT_TRUE(loaded);
+            }
+            const CGdiPlusBitmap& image = holder ? resource : *loaded;
+            EXPECT_EQ(image.Scale(), 2);
+            EXPECT_EQ(image.Width(), kRow.width);
+            EXPECT_EQ(image.Height(), kRow.height);
+
+            CairoSurfacePtr window = Canvas(kRow.width * 2, kRow.height * 2, 0);
+            cairo_surface_set_device_scale(window.get(), 2, 2);
+            CairoPtr cr(cairo_create(window.get()));
+            image.Draw(cr.get(), 0, 0);
+            ExpectSamePixels(window.get(), twice.get());
+        }
+    }
+    // the hover picture is brightened from it and stays a 2x picture
+    const auto image = LoadPngResource(kRow.id, 2);
+    const CairoSurfacePtr bright = BrightenSurface(image->Surface());
+    double scaleX = 0;
+    double scaleY = 0;
+    cairo_surface_get_device_scale(bright.get(), &scaleX, &scaleY);
+    EXPECT_EQ(scaleX, 2);
+    EXPECT_EQ(scaleY, 2);
+
+    // at 100 % the 1x picture, as before
+    const auto plain = LoadPngResource(kRow.id, 1);
+    EXPECT_EQ(plain->Scale(), 1);
+    CairoSurfacePtr window = Canvas(kRow.width, kRow.height, 0);
+    CairoPtr cr(cairo_create(window.get()));
+    plain->Draw(cr.get(), 0, 0);
+    ExpectSamePixels(window.get(), DecodeResource("PNG", kRow.id).get());
+}
+
+// A picture that exists at 1x only still shows at 200 %, magnified, and the colour key works on
+// the 2x bitmap as on the 1x one.
+TEST(PngImageTest, OneScaleOnlyFallsBackAndTheColourKeyHoldsAtTwice) {
+    const auto only = LoadPngResource(9002, 2);
+    ASSERT_TRUE(only);
+    EXPECT_EQ(only->Scale(), 1);
+    EXPECT_EQ(only->Width(), 3);
+    EXPECT_EQ(only->Height(), 2);
+
+    const auto keyed = LoadColorKeyedBitmap(art::kLoginPopup.id, 0x00FF00, 2);
+    ASSERT_TRUE(keyed);
+    EXPECT_EQ(keyed->Scale(), 2);
+    EXPECT_EQ(keyed->Width(), art::kLoginPopup.width);
+    // the see-through top rows (9 window pixels, 18 device pixels) and the strip from x = 417
+    EXPECT_EQ(PixelAt(keyed->Surface(), 100, 17), 0u);
+    EXPECT_EQ(PixelAt(keyed->Surface(), 2 * 417, 300), 0u);
+    EXPECT_EQ(PixelAt(keyed->Surface(), 100, 18) >> 24, 0xFFu);
+}

@@ -62,7 +62,8 @@ std::vector<std::string> BeaconValues(const std::string& site, const std::string
 // Starts the program as the desktop entry does (or another program showing the login), and
 // finds the splash and its popup.
 Login StartLauncher(GuiSession& session, const std::string& site, const std::string& program,
-                    const std::vector<std::string>& arguments, const gui_rig::EnvOverrides& env) {
+                    const std::vector<std::string>& arguments, const gui_rig::EnvOverrides& env,
+                    int scale) {
     Login login;
     gui_rig::EnvOverrides environment = env;
     environment.emplace_back("ORVENNA_PUBLISHER", site);
@@ -71,11 +72,11 @@ Login StartLauncher(GuiSession& session, const std::string& site, const std::str
         [&] {
             for (WindowId w : session.FindWindows({.name = kTitle, .viewableOnly = true})) {
                 const auto area = session.Geometry(w);
-                if (area && area->width == art::kSplash.width &&
-                    area->height == art::kSplash.height) {
+                if (area && area->width == art::kSplash.width * scale &&
+                    area->height == art::kSplash.height * scale) {
                     login.splash = w;
-                } else if (area && area->width == art::kLoginPopup.width &&
-                           area->height == art::kLoginPopup.height) {
+                } else if (area && area->width == art::kLoginPopup.width * scale &&
+                           area->height == art::kLoginPopup.height * scale) {
                     login.popup = w;
                 }
             }

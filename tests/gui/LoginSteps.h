@@ -28,11 +28,12 @@ struct Login {
 };
 
 // Starts the program as the desktop entry does (or another program showing the login), and
-// finds the splash and its popup. env adds to the program's environment.
+// finds the splash and its popup. env adds to the program's environment; scale is the device
+// pixels per pixel the program is expected to draw at (its windows are that much larger).
 Login StartLauncher(gui_rig::GuiSession& session, const std::string& site,
                     const std::string& program = ORVENNA_EXE,
                     const std::vector<std::string>& arguments = {"1"},
-                    const gui_rig::EnvOverrides& env = {});
+                    const gui_rig::EnvOverrides& env = {}, int scale = 1);
 
 // Whether the login page has been shown (its first document completed and the update check
 // it starts ended) within a minute.

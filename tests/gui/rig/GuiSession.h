@@ -99,6 +99,9 @@ struct GuiOptions {
     // A private sound server (pulseaudio with one null sink), named to the session's programs
     // by PULSE_SERVER. Without it they find no sound server at all.
     bool sound = false;
+    // The screen is 1280 x 800 times this, for programs drawn at this many device pixels per
+    // pixel (GDK_SCALE): at 2 the desktop of a 200 % screen, with room for their windows.
+    int screenScale = 1;
 };
 
 // Extra environment for one launch: a value sets the variable, nothing removes it.
@@ -134,8 +137,8 @@ public:
 
     // --- the desktop and its folders
     const std::string& Display() const { return m_display; }  // e.g. ":3"
-    int Width() const { return 1280; }
-    int Height() const { return 800; }
+    int Width() const { return 1280 * m_options.screenScale; }
+    int Height() const { return 800 * m_options.screenScale; }
     const std::string& Home() const { return m_home; }
     std::string DataHome() const { return m_home + "/.local/share"; }
     std::string ConfigHome() const { return m_home + "/.config"; }
