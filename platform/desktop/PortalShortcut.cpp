@@ -19,11 +19,6 @@ constexpr const char* kShortcutsInterface = "org.freedesktop.portal.GlobalShortc
 constexpr const char* kRequestInterface = "org.freedesktop.portal.Request";
 constexpr const char* kSessionInterface = "org.freedesktop.portal.Session";
 
-struct GVariantDeleter {
-    void operator()(GVariant* value) const { g_variant_unref(value); }
-};
-using GVariantPtr = std::unique_ptr<GVariant, GVariantDeleter>;
-
 // Tokens are unique for the life of the process's bus connection, whatever the number of
 // shortcuts made on it.
 std::string NextToken() {
