@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/DesktopSession.h"
+
 namespace platform {
 namespace {
 
@@ -125,21 +127,13 @@ std::optional<GlRenderer> ReadGlRenderer() {
     return gl;
 }
 
-SessionType SessionOfThisProcess() {
-    const char* type = g_getenv("XDG_SESSION_TYPE");
-    const char* wayland = g_getenv("WAYLAND_DISPLAY");
-    const bool onWayland = (type != nullptr && g_ascii_strcasecmp(type, "wayland") == 0) ||
-                           (wayland != nullptr && *wayland != '\0');
-    return onWayland ? SessionType::XWayland : SessionType::X11;
-}
-
 }  // namespace
 
 RenderingFacts ReadRenderingFacts() {
     RenderingFacts facts;
     facts.gl = ReadGlRenderer();
     facts.nvidiaKernelDriver = g_file_test(kNvidiaDriverFile, G_FILE_TEST_EXISTS) == TRUE;
-    facts.session = SessionOfThisProcess();
+    facts.session = InWaylandSession() ? SessionType::XWayland : SessionType::X11;
     return facts;
 }
 
