@@ -3,15 +3,10 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/TextEncoding.h"
+
 namespace platform {
 namespace {
-
-std::string Lower(std::string_view text) {
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lower;
-}
 
 bool IsPort(std::string_view text) {
     return !text.empty() && text.size() <= 5 &&
@@ -76,7 +71,7 @@ std::optional<std::string> OriginOf(std::string_view address) {
     if (schemeEnd == std::string_view::npos) {
         return std::nullopt;
     }
-    const std::string scheme = Lower(address.substr(0, schemeEnd));
+    const std::string scheme = AsciiLower(address.substr(0, schemeEnd));
     if (scheme != "http" && scheme != "https") {
         return std::nullopt;
     }
@@ -95,7 +90,7 @@ std::optional<std::string> OriginOf(std::string_view address) {
     }
     const unsigned long number = port.empty() ? 0 : std::stoul(std::string(port));
     const unsigned long defaultPort = scheme == "https" ? 443 : 80;
-    std::string origin = scheme + "://" + Lower(host);
+    std::string origin = scheme + "://" + AsciiLower(host);
     if (!port.empty() && number != defaultPort) {
         origin += ":" + std::to_string(number);
     }

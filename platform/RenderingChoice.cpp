@@ -2,17 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
+
+#include "platform/TextEncoding.h"
 
 namespace platform {
 namespace {
-
-std::string Lower(std::string_view text) {
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lower;
-}
 
 std::string_view Trimmed(std::string_view text) {
     const auto blank = [](char c) { return c == ' ' || c == '\t'; };
@@ -27,7 +21,7 @@ std::string_view Trimmed(std::string_view text) {
 
 // The proprietary driver names itself so; nouveau (Mesa) says "nouveau".
 bool IsNvidiaVendor(std::string_view vendor) {
-    return Lower(vendor).starts_with("nvidia");
+    return AsciiLower(vendor).starts_with("nvidia");
 }
 
 // Whether the display's GL is the proprietary NVIDIA driver's. Where no GL could be read, its
@@ -62,7 +56,7 @@ RenderingChoice Automatic(const RenderingFacts& facts) {
 }  // namespace
 
 RenderingSetting ParseRenderingSetting(std::string_view value) {
-    const std::string word = Lower(Trimmed(value));
+    const std::string word = AsciiLower(Trimmed(value));
     if (word == "gpu") {
         return RenderingSetting::Gpu;
     }
@@ -77,7 +71,7 @@ bool IsSoftwareRenderer(std::string_view renderer) {
         "llvmpipe", "softpipe", "swrast", "software rasterizer", "swiftshader",
         // Windows' display driver without a GPU, under WSL's D3D12 layer
         "basic render driver"};
-    const std::string lower = Lower(renderer);
+    const std::string lower = AsciiLower(renderer);
     return std::any_of(kSoftware.begin(), kSoftware.end(), [&](std::string_view name) {
         return lower.find(name) != std::string::npos;
     });

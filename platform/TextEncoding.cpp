@@ -1,5 +1,6 @@
 #include "platform/TextEncoding.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace platform {
@@ -111,6 +112,14 @@ std::string MakeValidUtf8(std::string_view text) {
         pos += c.length;
     }
     return out;
+}
+
+std::string AsciiLower(std::string_view text) {
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    });
+    return lower;
 }
 
 }  // namespace platform

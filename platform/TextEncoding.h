@@ -19,4 +19,7 @@ std::string Utf8ToUtf16Le(std::string_view text);
 // text with every invalid byte replaced by U+FFFD.
 std::string MakeValidUtf8(std::string_view text);
 
+// text with the ASCII letters A-Z in lower case; every other byte as it is.
+std::string AsciiLower(std::string_view text);
+
 }  // namespace platform
