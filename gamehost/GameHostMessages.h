@@ -25,6 +25,10 @@ inline constexpr std::uint32_t kWmGameWndLeavePageFullScreen = 3031;  // launche
 // The launcher window's visibility (wParam: a GameWndVisibility), whenever it changes and to a
 // host that has just attached. The host stops drawing the page while the window is not shown.
 inline constexpr std::uint32_t kWmGameWndVisibility = 3032;  // launcher to host, posted
+// The host's screen changed (its scale or its monitors): the launcher sizes the host's window
+// anew. After a change of scale the host learns its size in the new window pixels only from a
+// size that changes.
+inline constexpr std::uint32_t kWmGameWndRescaled = 3033;  // host to launcher, posted
 
 enum class GameWndVisibility : std::int32_t {
     Shown = 0,

@@ -57,6 +57,13 @@ void CGameWndDlg::OnInitDialog() {
         gtk_container_add(GTK_CONTAINER(window), m_pHtmlView->Widget());
         LoadGamePage();
         gtk_widget_show_all(window);
+        // The screen's scale comes with its monitors: GDK tells of a new one this way, and
+        // the plug's own notice waits for a change of its size, which the launcher makes.
+        m_screenChanged = platform::SignalConnection::Connect<void(GdkScreen*)>(
+            gtk_widget_get_screen(window), "monitors-changed", [this](GdkScreen*) {
+                platform::DebugOutput("game host screen changed");
+                platform::PostWindowMessage(m_hFrameWnd, {kWmGameWndRescaled, 0, 0});
+            });
         // Keys typed into the game reach the page.
         m_pHtmlView->Focus();
 

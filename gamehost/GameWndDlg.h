@@ -6,6 +6,7 @@
 
 #include "platform/CookieRecords.h"
 #include "platform/GLibHandles.h"
+#include "platform/SignalConnection.h"
 #include "platform/XWindowId.h"
 
 class CMyHtmlView;
@@ -51,6 +52,7 @@ private:
     std::vector<platform::WebCookie> m_signInCookies;  // until they are in the engine
     std::unique_ptr<platform::CookieRequest> m_signInAdd;
     std::unique_ptr<platform::EmbedPlug> m_plug;
+    platform::SignalConnection m_screenChanged;  // goes before the plug
     std::unique_ptr<CMyHtmlView> m_pHtmlView;
     std::unique_ptr<platform::WindowMessageReceiver> m_messages;
     std::unique_ptr<platform::WindowWatch> m_watch;

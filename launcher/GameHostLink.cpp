@@ -166,6 +166,10 @@ std::int32_t GameHostLink::OnMessage(std::uint32_t message, std::int32_t wParam)
         }
         return 0;
     }
+    if (message == kWmGameWndRescaled) {
+        m_socket->SizePlugAnew();
+        return 0;
+    }
     if (message == kWmGameWndCacheCleared) {
         if (m_handlers.cachesCleared) {
             m_handlers.cachesCleared();

@@ -24,7 +24,7 @@ class WindowMessageReceiver;
 // into this link's socket. The link starts it, watches it, starts it again when it ends on its
 // own (a few times a minute at most), and carries the launcher's messages to it: fit, reload,
 // clear the caches, the window's visibility, leave the page's full screen, close; and the page's
-// full screen back.
+// full screen back. It sizes the host's window anew when the host's screen changes.
 class GameHostLink {
 public:
     // What the link tells its owner.

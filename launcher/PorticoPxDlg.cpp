@@ -273,6 +273,22 @@ void CPortico_PxDlg::ApplyToWindow(WindowAction action) {
         case WindowAction::RedrawWindow:
             gtk_widget_queue_draw(GTK_WIDGET(window));
             break;
+        case WindowAction::Remaximize:
+            // Only a size that really changes reaches GTK: the window manager answers a request
+            // for a maximised window's size with the size it already has, which GTK takes
+            // for the size in the old scale's window pixels.
+            gtk_window_unmaximize(window);
+            gtk_window_maximize(window);
+            break;
+        case WindowAction::Refullscreen:
+            // Left through a restored window, which the window manager sizes differently: a
+            // maximised window may have the full screen's size.
+            m_refullscreening = true;
+            gtk_window_unfullscreen(window);
+            gtk_window_unmaximize(window);
+            gtk_window_maximize(window);
+            gtk_window_fullscreen(window);
+            break;
         case WindowAction::StartRefitTimer:
             m_refitTimer = platform::SourceId::Timeout(10, [this] {
                 Apply(m_state.RefitTimer());
@@ -336,7 +352,11 @@ void CPortico_PxDlg::OnWindowState(const GdkEventWindowState& event) {
     // manages, and that is not the player's leave.
     const bool leftFullScreen = (event.changed_mask & GDK_WINDOW_STATE_FULLSCREEN) != 0 &&
                                 (event.new_window_state & GDK_WINDOW_STATE_FULLSCREEN) == 0;
-    if (leftFullScreen && !iconified && m_state.Visible()) {
+    // The brief leave of a full screen taken again is none of the player's.
+    if ((event.new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0) {
+        m_refullscreening = false;
+    }
+    if (leftFullScreen && !iconified && m_state.Visible() && !m_refullscreening) {
         Apply(m_state.FullScreenEndedOutside());
     }
     ReportVisibility();
@@ -348,6 +368,13 @@ bool CPortico_PxDlg::OnButtonPress(const GdkEventButton& event) {
 
 void CPortico_PxDlg::OnDragMotion(const GdkEventMotion& event) {
     m_strip->OnDragMotion(event);
+}
+
+void CPortico_PxDlg::OnScaleChanged() {
+    // The strip's pictures follow the scale by themselves.
+    CSkinWindow::OnScaleChanged();
+    platform::DebugOutput("launcher window scale: " + std::to_string(ScaleFactor()));
+    Apply(m_state.ScaleChanged());
 }
 
 void CPortico_PxDlg::Exit() {

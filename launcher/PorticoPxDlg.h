@@ -52,6 +52,7 @@ protected:
     void OnWindowState(const GdkEventWindowState& event) override;
     bool OnButtonPress(const GdkEventButton& event) override;
     void OnDragMotion(const GdkEventMotion& event) override;
+    void OnScaleChanged() override;
 
 private:
     // False when the player quit at the login: the window is then never shown.
@@ -87,6 +88,8 @@ private:
     LauncherWindowState m_state;
     bool m_platformMaximized = false;
     bool m_iconified = false;
+    // The full screen is being left and entered again for a new scale, until it shows again.
+    bool m_refullscreening = false;
 
     std::unique_ptr<CaptionStrip> m_strip;
     std::unique_ptr<GameHostLink> m_host;

@@ -96,6 +96,25 @@ WindowActions LauncherWindowState::RefitTimer() {
     return actions;
 }
 
+WindowActions LauncherWindowState::ScaleChanged() {
+    if (m_bFullScreen) {
+        WindowActions actions{WindowAction::Refullscreen};
+        if (m_bHostAttached) {
+            actions.push_back(WindowAction::SendFitWholeWindow);
+        }
+        return actions;
+    }
+    if (!m_bMaximized) {
+        return {};  // the window manager takes a restored window's new size as it is
+    }
+    WindowActions actions{WindowAction::Remaximize};
+    if (m_bHostAttached) {
+        actions.push_back(WindowAction::SendFitBelowCaption);
+    }
+    actions.push_back(WindowAction::RedrawCaption);
+    return actions;
+}
+
 WindowActions LauncherWindowState::ToggleVisibility() {
     return m_bVisible ? HideWindow() : SetVisible(true);
 }

@@ -61,6 +61,10 @@ enum class WindowAction {
     RedrawCaption,
     RedrawFixedCaption,
     RedrawWindow,
+    // The window manager's maximise, or its full screen, taken again: left and entered at
+    // once, so that the window is sized anew in the window pixels of the current scale.
+    Remaximize,
+    Refullscreen,
     // One shot, 10 ms; its expiry is reported as RefitTimer().
     StartRefitTimer,
     Show,
@@ -95,6 +99,11 @@ public:
     // The window came back from the taskbar (or another outside restore).
     WindowActions RestoredFromTaskbar();
     WindowActions RefitTimer();
+    // The desktop's scale changed. GTK keeps a maximised or full-screen window's size in window
+    // pixels, where the window manager keeps its size on the screen: the window manager's
+    // state is taken again, which fits the window to the work area or monitor in the new
+    // window pixels, and the host's window is placed again.
+    WindowActions ScaleChanged();
     // Hiding (the tray menu's 隐藏/显示, button 1005, the boss key) minimises instead while no
     // tray shows the icon: a hidden window could then only come back through the boss key,
     // which cannot reach it where global keys do not (Wayland). The boss key then brings the

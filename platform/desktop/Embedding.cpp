@@ -35,6 +35,17 @@ bool EmbedSocket::HasPlug() const {
     return gtk_socket_get_plug_window(GTK_SOCKET(m_socket)) != nullptr;
 }
 
+void EmbedSocket::SizePlugAnew() {
+    GdkWindow* plug = gtk_socket_get_plug_window(GTK_SOCKET(m_socket));
+    if (plug == nullptr) {
+        return;
+    }
+    const int width = gtk_widget_get_allocated_width(m_socket);
+    const int height = gtk_widget_get_allocated_height(m_socket);
+    gdk_window_move_resize(plug, 0, 0, width, height + 1);
+    gdk_window_move_resize(plug, 0, 0, width, height);
+}
+
 EmbedPlug::EmbedPlug(XWindowId socketId) : m_plug(gtk_plug_new(socketId.Value())) {
     g_object_ref_sink(m_plug);
 }

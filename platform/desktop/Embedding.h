@@ -26,6 +26,9 @@ public:
     XWindowId Id() const;
     // Whether a plug is in the socket now.
     bool HasPlug() const;
+    // Gives the plug the socket's size again, through a size that changes: after a change of
+    // scale the plug's process takes its unchanged size for its size in the old window pixels.
+    void SizePlugAnew();
 
     // Called when the embedded window goes (its process closed it, ended or died). The socket
     // stays, ready for another plug.

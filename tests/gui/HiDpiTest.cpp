@@ -134,7 +134,7 @@ pid_t GameHostPid(GuiSession& session) {
 
 // Signs in on a splash found at scale and waits for the launcher window with its game page
 // below the strip; the window's area on the screen.
-Rect SignInAndPlay(GuiSession& session, const Login& login) {
+Rect SignInAndPlay(GuiSession& session, const Login& login, int scale) {
     login_steps::SignIn(session, login, "orvenna");
     Program& program = *login.program;
     EXPECT_TRUE(program.WaitForLine(std::regex("game host fit"), 60s)) << program.Stderr();
@@ -149,7 +149,7 @@ Rect SignInAndPlay(GuiSession& session, const Login& login) {
             }
             area = *geometry;
             return session.TakeScreenshot()
-                .Pixel(area.x + area.width / 2, area.y + 80)
+                .Pixel(area.x + area.width / 2, area.y + 40 * scale)
                 .Near(kPageHeader, 8);
         },
         30s));
@@ -171,6 +171,102 @@ bool StripIsSixtyPixelsHigh(const Screenshot& shot, const Rect& window, std::str
     }
     if (!shot.Pixel(x, window.y + 60).Near(kPageHeader, 8)) {
         text << "row 60: " << shot.Pixel(x, window.y + 60) << ", not the page";
+        why = text.str();
+        return false;
+    }
+    return true;
+}
+
+// The desktop's work area, in screen pixels.
+Rect WorkArea(GuiSession& session) {
+    const auto area = session.NumberProperty(session.Root(), "_NET_WORKAREA");
+    if (!area || area->size() < 4) {
+        return {};
+    }
+    return {static_cast<int>((*area)[0]), static_cast<int>((*area)[1]),
+            static_cast<int>((*area)[2]), static_cast<int>((*area)[3])};
+}
+
+// Whether the launcher window is laid out at scale across its whole area: the strip its
+// middle tile's picture of scale, 30 pixels high in window pixels, its right end with the
+// close button at the window's right edge, and the game page from the strip down to the
+// window's bottom right corner; why not in why.
+bool LauncherLaidOutAt(const Screenshot& shot, const Rect& window, int scale, std::string& why) {
+    const int strip = 30 * scale;
+    const Skin tile(1, 30, scale, {{art::kCaptionMiddle}});
+    const int middle = window.x + window.width / 2;
+    std::ostringstream text;
+    for (int y = 0; y < strip; ++y) {
+        if (!shot.Pixel(middle, window.y + y).Near(tile.At(0, y), 3)) {
+            text << "strip row " << y << ": " << shot.Pixel(middle, window.y + y) << " for "
+                 << tile.At(0, y);
+            why = text.str();
+            return false;
+        }
+    }
+    const Skin rightEnd(art::kCaptionRight.width, art::kCaptionRight.height, scale,
+                        {{art::kCaptionRight}, {art::kWindowClose.normal, 65, 3}});
+    const Point rightEndAt{window.x + window.width - scale * art::kCaptionRight.width, window.y};
+    if (CountDifferent(shot, rightEndAt, rightEnd, {scale * 65, scale * 3, scale * 28, scale * 26},
+                       why) != 0) {
+        why = "close button at " + why;
+        return false;
+    }
+    const Rgba kPageBody{0x12, 0x0d, 0x0a};
+    const Point headerPoints[] = {{middle, window.y + strip},
+                                  {window.x + window.width - 3, window.y + strip + 3}};
+    for (const Point& at : headerPoints) {
+        if (!shot.Pixel(at.x, at.y).Near(kPageHeader, 8)) {
+            text << "page header at " << at.x << "," << at.y << ": " << shot.Pixel(at.x, at.y);
+            why = text.str();
+            return false;
+        }
+    }
+    const Point bottomRight{window.x + window.width - 3, window.y + window.height - 3};
+    if (!shot.Pixel(bottomRight.x, bottomRight.y).Near(kPageBody, 8)) {
+        text << "page body at the bottom right: " << shot.Pixel(bottomRight.x, bottomRight.y);
+        why = text.str();
+        return false;
+    }
+    return true;
+}
+
+// Whether the game page is laid out at scale over the whole of window (full screen, no
+// strip): its header 36 pixels high in window pixels, its links at the window's right end, and
+// its body below the header and down to the bottom right corner; why not in why.
+bool PageFillsWindowAt(const Screenshot& shot, const Rect& window, int scale, std::string& why) {
+    const Rgba kLink{0xcb, 0xae, 0x5b};
+    const Rgba kPageBody{0x12, 0x0d, 0x0a};
+    const int right = window.x + window.width - 3;
+    std::ostringstream text;
+    for (int y = 0; y < 34 * scale; ++y) {
+        if (!shot.Pixel(right, window.y + y).Near(kPageHeader, 8)) {
+            text << "header row " << y << " at the right end: " << shot.Pixel(right, window.y + y);
+            why = text.str();
+            return false;
+        }
+    }
+    for (int y = 38 * scale; y < 44 * scale; ++y) {
+        if (!shot.Pixel(right, window.y + y).Near(kPageBody, 8)) {
+            text << "below the header, row " << y
+                 << " at the right end: " << shot.Pixel(right, window.y + y);
+            why = text.str();
+            return false;
+        }
+    }
+    bool link = false;
+    for (int y = 0; y < 36 * scale && !link; ++y) {
+        for (int x = window.width - 100 * scale; x < window.width - 14 * scale && !link; ++x) {
+            link = shot.Pixel(window.x + x, window.y + y).Near(kLink, 24);
+        }
+    }
+    if (!link) {
+        why = "no link in the header's right end";
+        return false;
+    }
+    const int bottom = window.y + window.height - 3;
+    if (!shot.Pixel(right, bottom).Near(kPageBody, 8)) {
+        text << "page body at the bottom right: " << shot.Pixel(right, bottom);
         why = text.str();
         return false;
     }
@@ -213,7 +309,7 @@ TEST(HiDpiTest, AtTwoHundredPercentTheSplashStripAndQuestionShowTheirTwiceSizedP
             << where;
     }
 
-    const Rect window = SignInAndPlay(session, login);
+    const Rect window = SignInAndPlay(session, login, 2);
     const int width = window.width / 2;  // in window pixels
     // The strip's right end with the restore and close buttons (a column of strip between
     // them), as the program composes it at 1x and at 2x.
@@ -291,7 +387,7 @@ TEST(HiDpiTest, AnXftDpiOf192AloneGivesTwoHundredPercent) {
     ASSERT_NE(login.splash, 0u) << "a splash twice its size";
     ASSERT_NE(login.popup, 0u);
 
-    const Rect window = SignInAndPlay(session, login);
+    const Rect window = SignInAndPlay(session, login, 2);
     std::string why;
     EXPECT_TRUE(WaitUntil([&] {
         return StripIsSixtyPixelsHigh(session.TakeScreenshot("strip"), window, why);
@@ -347,6 +443,57 @@ TEST(HiDpiTest, AChangeOfTheDesktopsScaleBringsThePicturesOfTheNewScale) {
                    SplashThroughTheStrip(shot, splash, popup, scale, splashSkin, where) == 0;
         })) << "first at "
             << where;
+    }
+
+    // Signed in at 1x, the maximised launcher window follows the scale both ways: it keeps
+    // covering the work area, and its strip and page are laid out across it in the window
+    // pixels of the new scale.
+    const Rect first = SignInAndPlay(session, login, 1);
+    ASSERT_EQ(first, WorkArea(session));
+    session.MoveMouse({10, session.Height() - 10});
+    const auto launcher = session.FindWindow({.name = kLauncherTitle, .viewableOnly = true});
+    ASSERT_TRUE(launcher);
+    for (const int scale : {2, 1}) {
+        SCOPED_TRACE("signed in, to scale " + std::to_string(scale));
+        daemon.Signal(SIGUSR1);
+        ASSERT_TRUE(daemon.WaitForLine(std::regex("scale " + std::to_string(scale))))
+            << daemon.Stderr();
+        std::string why;
+        EXPECT_TRUE(WaitUntil([&] {
+            const auto window = session.Geometry(*launcher);
+            if (!window || *window != WorkArea(session)) {
+                why = "the window does not cover the work area";
+                return false;
+            }
+            return LauncherLaidOutAt(session.TakeScreenshot(), *window, scale, why);
+        })) << why;
+    }
+
+    // In full screen (the strip left out) the window stays in full screen through both
+    // changes, covering the screen with the page laid out across it.
+    ASSERT_TRUE(session.ActivateWindow(*launcher));
+    session.Key("F11");
+    const Rect screen{0, 0, session.Width(), session.Height()};
+    ASSERT_TRUE(WaitUntil([&] { return session.Geometry(*launcher) == screen; }));
+    for (const int scale : {2, 1}) {
+        SCOPED_TRACE("full screen, to scale " + std::to_string(scale));
+        daemon.Signal(SIGUSR1);
+        ASSERT_TRUE(daemon.WaitForLine(std::regex("scale " + std::to_string(scale))))
+            << daemon.Stderr();
+        std::string why;
+        EXPECT_TRUE(WaitUntil([&] {
+            if (session.Geometry(*launcher) != screen) {
+                why = "the window does not cover the screen";
+                return false;
+            }
+            const auto states = session.AtomProperty(*launcher, "_NET_WM_STATE");
+            if (!states || std::find(states->begin(), states->end(), "_NET_WM_STATE_FULLSCREEN") ==
+                               states->end()) {
+                why = "the window left full screen";
+                return false;
+            }
+            return PageFillsWindowAt(session.TakeScreenshot(), screen, scale, why);
+        })) << why;
     }
 }
 

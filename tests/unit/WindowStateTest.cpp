@@ -33,6 +33,7 @@ enum class Event {
     PageEntersFullScreen,
     PageLeavesFullScreen,
     FullScreenEndedOutside,
+    ScaleChanged,
 };
 
 constexpr Event kAllEvents[] = {
@@ -55,6 +56,7 @@ constexpr Event kAllEvents[] = {
     Event::PageEntersFullScreen,
     Event::PageLeavesFullScreen,
     Event::FullScreenEndedOutside,
+    Event::ScaleChanged,
 };
 
 // The launcher window as far as the tests need it: the state, and the buttons the actions
@@ -114,6 +116,8 @@ struct TestWindow {
                 return state.PageFullScreen(false);
             case Event::FullScreenEndedOutside:
                 return state.FullScreenEndedOutside();
+            case Event::ScaleChanged:
+                return state.ScaleChanged();
         }
         return {};
     }
@@ -466,6 +470,44 @@ TEST(WindowStateTest, CommandsChangeFlagsAndWindow) {
          Event::BossHotkey,
          {true, true, false, true},
          {A::Show, A::Present}},
+
+        // a new scale: the window manager's state taken again where it holds the window's size
+        {"scale change, maximised",
+         kMaximized,
+         true,
+         Event::ScaleChanged,
+         {false, true, false, true},
+         {A::Remaximize, A::SendFitBelowCaption, A::RedrawCaption}},
+        {"scale change, maximised, no host",
+         kMaximized,
+         false,
+         Event::ScaleChanged,
+         {false, true, false, true},
+         {A::Remaximize, A::RedrawCaption}},
+        {"scale change, maximised and minimised",
+         kMinimizedMaximized,
+         true,
+         Event::ScaleChanged,
+         {false, true, true, true},
+         {A::Remaximize, A::SendFitBelowCaption, A::RedrawCaption}},
+        {"scale change, restored",
+         kRestored,
+         true,
+         Event::ScaleChanged,
+         {false, false, false, true},
+         {}},
+        {"scale change, full screen from restored",
+         kFullFromRestored,
+         true,
+         Event::ScaleChanged,
+         {true, false, false, true},
+         {A::Refullscreen, A::SendFitWholeWindow}},
+        {"scale change, full screen, no host",
+         kFullFromMaximized,
+         false,
+         Event::ScaleChanged,
+         {true, true, false, true},
+         {A::Refullscreen}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
