@@ -100,8 +100,8 @@ void HandOverToNewerSystemProgram(const AppPaths& paths, const std::string& rawL
         case SystemProgramChoice::Untrusted:
             platform::DebugOutput("the system's program " + system + " " + facts.version +
                                   " is newer than this copy " + running.version +
-                                  ", but not started: others than root or this user may change "
-                                  "it or its folder");
+                                  ", but not started: someone other than root or this user may "
+                                  "change it or its folder");
             return;
         case SystemProgramChoice::HandOver:
             break;
