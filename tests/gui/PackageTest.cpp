@@ -275,7 +275,8 @@ TEST_F(PackageInstallTest, AnUpgradeReachesThePlayerFromTheMenuAndTheirCopyOutli
     EXPECT_NE(login_steps::SiteGet(site, "/__control/versions").find("\"v\": \"" + newer + "\""),
               std::string::npos);
     EXPECT_EQ(VersionNoteOf(copy), newer);
-    EXPECT_EQ(ReadFile(copy), ReadFile(kSystemProgram));
+    EXPECT_EQ(RunCommand("cmp -s " + ShellQuote(copy) + " " + kSystemProgram).exitCode, 0)
+        << "the copy is the system's program";
     ASSERT_TRUE(EndLauncher(session, launcher, copy));
 
     // Without the package, the player's copy, now the newer build, starts and shows the login.
