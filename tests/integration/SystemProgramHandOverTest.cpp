@@ -1,6 +1,6 @@
-// The player's installed 1.0.0.9 copy started while the system-wide installation holds another
-// build of the program: two real builds, the system's stamped with its version and put where
-// the system-wide installation puts the program, on a small disk mounted over that folder in
+// The player's installed copy (this build) started while the system-wide installation holds
+// another build of the program: two real builds, the system's stamped with its version and put
+// where the system-wide installation puts the program, on a small disk mounted over that folder in
 // this test's own mount namespace (so nothing of the machine changes). Without a display each
 // program that runs as the launcher ends with "cannot open the X display" (78), which shows
 // who ran.
