@@ -36,6 +36,9 @@ int main(int argc, char** argv) {
         ModeEntryPoints modes;
         modes.prepareGui = platform::InitGuiToolkit;
         modes.runLauncher = [&paths] { return RunNormalMode(paths); };
+        modes.handOverToNewerBuild = [&paths](const std::string& rawLine) {
+            HandOverToNewerSystemProgram(paths, rawLine);
+        };
         modes.runUninstallConfirmation = [&paths] { RunUninstallConfirmation(paths); };
         modes.runUninstallProper = [&paths](const std::string& rawLine) {
             RunUninstallProper(paths, rawLine);

@@ -21,10 +21,11 @@ ctest --test-dir build --output-on-failure -j2 --label-exclude "gui|package" || 
 ctest --test-dir build --output-on-failure -j2 --label-regex gui --repeat until-pass:2 || status=1
 
 # The Debian package, built from a release build: the checkers' verdict, and a player's
-# install, first start, sign-in and removal on this machine.
-if package=$(tools/make-deb); then
-  ORVENNA_DEB=$package ctest --test-dir build --output-on-failure --label-regex package ||
-    status=1
+# install, first start, sign-in and removal on this machine; then an upgrade to a newer package
+# (the same build, stamped 1.0.1.0: nothing is built again) reaching the player from the menu.
+if package=$(tools/make-deb) && newer_package=$(tools/make-deb --version 1.0.1.0); then
+  ORVENNA_DEB=$package ORVENNA_NEWER_DEB=$newer_package \
+    ctest --test-dir build --output-on-failure --label-regex package || status=1
 else
   status=1
 fi

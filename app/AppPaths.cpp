@@ -5,6 +5,8 @@
 #include "platform/Process.h"
 #include "platform/XdgFolders.h"
 
+#include "BuildConfig.h"
+
 std::string SettingsFileIn(const std::string& userDataFolder) {
     return userDataFolder + LoadStringResource(ids::kSettingsFileName);
 }
@@ -22,6 +24,7 @@ AppPaths MakeAppPaths(const XdgRoots& roots, const std::string& runningExecutabl
     paths.uninstallCopy = roots.dataHome + LoadStringResource(ids::kUninstallCopyPath);
     paths.runningExecutable = runningExecutable;
     paths.installedExecutable = paths.userDataFolder + platform::FileNameOf(runningExecutable);
+    paths.systemExecutable = kSystemProgram;
     paths.desktopFolder = roots.desktop;
     paths.applicationsFolder = roots.dataHome + "/applications";
     paths.menuPublisherFolder =

@@ -23,6 +23,7 @@ struct AppPaths {
     std::string uninstallCopy;        // AppData/cache/pxqvtmpu.exe
     std::string runningExecutable;    // this process's program file, as it was at start-up
     std::string installedExecutable;  // the user data folder + the running program's file name
+    std::string systemExecutable;     // the program installed system-wide (the package's)
     std::string desktopFolder;        // where the desktop entry goes
     std::string applicationsFolder;   // AppData/applications
     std::string menuPublisherFolder;  // AppData/applications/Valdoro

@@ -72,5 +72,8 @@ int CPortico_PxApp::RunGameHostParse(const std::string& rawLine) {
     if (!m_entry.runLauncher) {
         return ReportUnavailable("the launcher window");
     }
+    if (m_entry.handOverToNewerBuild) {
+        m_entry.handOverToNewerBuild(rawLine);
+    }
     return PrepareGui() ? m_entry.runLauncher() : kExitNoDisplay;
 }

@@ -12,6 +12,10 @@ struct ModeEntryPoints {
     std::function<bool()> prepareGui;
     // Normal mode: the launcher window. Returns the process exit code.
     std::function<int()> runLauncher;
+    // Normal mode, before the display and the launcher: hands this start, given the whole raw
+    // line, over to a newer build in this program's place, ending the process. Returns when
+    // this program goes on as the launcher.
+    std::function<void(const std::string& rawLine)> handOverToNewerBuild;
     // Game-host mode, with the launcher's embedding window and the game address.
     std::function<int(const GameHostArgs&)> runGameHost;
     // Update hand-off, given the whole raw line ("-d <target>"). Returns only when the

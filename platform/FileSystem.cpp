@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <memory>
 #include <random>
 #include <utility>
@@ -312,6 +313,28 @@ bool IsSameFile(const std::string& first, const std::string& second) {
     const auto a = Stat(first);
     const auto b = Stat(second);
     return a && b && a->st_dev == b->st_dev && a->st_ino == b->st_ino;
+}
+
+std::optional<std::string> ResolveFileOnlyRootOrUserCanChange(const std::string& path) {
+    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
+                                                         &std::free);
+    if (!resolved) {
+        return std::nullopt;
+    }
+    std::string file = resolved.get();
+    const std::string parent = FolderOf(file);
+    const auto fileStat = Stat(file);
+    const auto folderStat = Stat(parent.empty() ? "/" : parent);
+    const uid_t user = ::geteuid();
+    // A folder others may write lets them put another file in this one's place.
+    const auto onlyRootOrUser = [user](const struct stat& st) {
+        return (st.st_uid == 0 || st.st_uid == user) && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    };
+    if (!fileStat || !S_ISREG(fileStat->st_mode) || !onlyRootOrUser(*fileStat) || !folderStat ||
+        !onlyRootOrUser(*folderStat)) {
+        return std::nullopt;
+    }
+    return file;
 }
 
 bool IsDirectlyInsideFolder(std::string_view path, const std::string& folder) {

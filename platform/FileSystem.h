@@ -114,6 +114,12 @@ bool AddExecutePermission(const std::string& path);
 // Whether both paths name the same existing file (same device and inode).
 bool IsSameFile(const std::string& first, const std::string& second);
 
+// The file that path names, links resolved, when only root or this process's user can have
+// written it or put it where it is: a regular file that, like the folder holding it, is owned by
+// root or this user and is writable by neither its group nor others. Nothing otherwise, and
+// when there is no such file.
+std::optional<std::string> ResolveFileOnlyRootOrUserCanChange(const std::string& path);
+
 // Whether path names an entry directly inside the existing folder: its name is not empty, "."
 // or "..", and the folder part of path is that same folder on disk (however either text spells
 // it: through symbolic links, with doubled "/" or a trailing one).

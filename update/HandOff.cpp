@@ -2,14 +2,17 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 
 #include "app/AppPaths.h"
 #include "app/FileVersion.h"
 #include "app/StartupMode.h"
+#include "platform/DebugOutput.h"
 #include "platform/FileSystem.h"
 #include "platform/Process.h"
 #include "update/FileDigest.h"
+#include "update/ProgramToStart.h"
 #include "update/UpdateDownload.h"
 #include "update/UpdateLog.h"
 
@@ -76,4 +79,38 @@ std::optional<std::string> ApplyHandOff(const AppPaths& paths,
         log.AppendFailure(kHandOffFailureHeading, error.what());
     }
     return target;
+}
+
+void HandOverToNewerSystemProgram(const AppPaths& paths, const std::string& rawLine) {
+    const std::string& system = paths.systemExecutable;
+    RunningProgramFacts running;
+    running.isInstalledCopy =
+        platform::IsSameFile(paths.runningExecutable, paths.installedExecutable);
+    running.version = GetFileVersionText(paths.runningExecutable);
+    SystemProgramFacts facts;
+    facts.present = platform::PathExists(system);
+    facts.isRunningProgram = platform::IsRunningProgram(system);
+    // The file that is checked is the file that is read and started.
+    const auto checked = platform::ResolveFileOnlyRootOrUserCanChange(system);
+    facts.onlyRootOrUserCanChange = checked.has_value();
+    facts.version = GetFileVersionText(checked.value_or(system));
+    switch (ChooseSystemProgram(running, facts)) {
+        case SystemProgramChoice::Stay:
+            return;
+        case SystemProgramChoice::Untrusted:
+            platform::DebugOutput("the system's program " + system + " " + facts.version +
+                                  " is newer than this copy " + running.version +
+                                  ", but not started: someone other than root or this user may "
+                                  "change it or its folder");
+            return;
+        case SystemProgramChoice::HandOver:
+            break;
+    }
+    platform::DebugOutput("the system's program " + system + " " + facts.version +
+                          " is newer than this copy " + running.version + ": handing over to it");
+    if (platform::SpawnProcess(*checked, rawLine)) {
+        std::exit(0);
+    }
+    platform::DebugOutput(std::string("the system's program could not be started (") +
+                          std::strerror(errno) + "): this copy goes on");
 }

@@ -26,3 +26,10 @@ void StartHandOff(const HandOffOrder& order, const AppPaths& paths);
 std::optional<std::string> ApplyHandOff(const AppPaths& paths,
                                         const std::vector<UpdateKey>& trustedKeys,
                                         const std::string& rawLine);
+
+// A start in normal mode, before anything else: when this program is the player's installed
+// copy and the program installed system-wide (paths.systemExecutable) is newer and only root or
+// this user can have changed it (ChooseSystemProgram), starts that program with this start's
+// raw line and ends this process with exit code 0. One debug line tells of a hand-over, or of a
+// newer program left alone. Returns when this program goes on as the launcher.
+void HandOverToNewerSystemProgram(const AppPaths& paths, const std::string& rawLine);

@@ -4,6 +4,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Process.h"
 #include "update/UpdateDownload.h"
+#include "update/VersionCompare.h"
 
 ProgramChoice ChooseProgramToStart(StartRole role, const RunningProgramFacts& facts) {
     if (!facts.isDownloadedBuild) {
@@ -26,4 +27,14 @@ std::string ProgramToStart(StartRole role, const AppPaths& paths,
     }
     return ChooseProgramToStart(role, facts) == ProgramChoice::Running ? running
                                                                        : paths.installedExecutable;
+}
+
+SystemProgramChoice ChooseSystemProgram(const RunningProgramFacts& running,
+                                        const SystemProgramFacts& system) {
+    if (!running.isInstalledCopy || !system.present || system.isRunningProgram ||
+        !IsNewerVersion(system.version, running.version)) {
+        return SystemProgramChoice::Stay;
+    }
+    return system.onlyRootOrUserCanChange ? SystemProgramChoice::HandOver
+                                          : SystemProgramChoice::Untrusted;
 }

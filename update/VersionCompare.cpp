@@ -14,8 +14,13 @@ std::int32_t VersionNumberOf(std::string_view versionText) {
     return ReadDecimalInt(digits);
 }
 
+bool IsNewerVersion(std::string_view candidate, std::string_view current) {
+    const std::int32_t number = VersionNumberOf(candidate);
+    return number > 0 && number > VersionNumberOf(current);
+}
+
 bool ShouldReplaceInstalledCopy(std::string_view installedVersion,
                                 std::string_view runningVersion) {
-    const std::int32_t installed = VersionNumberOf(installedVersion);
-    return installed == 0 || installed < VersionNumberOf(runningVersion);
+    return VersionNumberOf(installedVersion) == 0 ||
+           IsNewerVersion(runningVersion, installedVersion);
 }

@@ -1,9 +1,12 @@
 // The Debian package of tools/make-deb: what the checkers of Debian and of the desktop say of
 // it, and a player's story with it on this machine: installed with apt, started from the
 // menu's command in a fresh home, signed in, and removed again without touching the player's
-// own installation. The package comes from ORVENNA_DEB (run-tests.sh builds it and sets it);
-// installing needs root.
+// own installation; and an upgrade to a newer package, which the player's next start from the
+// menu runs. The package comes from ORVENNA_DEB, the newer one from ORVENNA_NEWER_DEB (the same
+// build stamped with a higher version; run-tests.sh builds both and sets them); installing
+// needs root.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -22,12 +25,14 @@ using testing_support::ReadFile;
 using testing_support::RunCommand;
 using testing_support::ShellQuote;
 using testing_support::TempDir;
+using testing_support::VersionNoteOf;
 using namespace std::chrono_literals;
 
 namespace {
 
 const std::string kMenuEntry = "/usr/share/applications/Valdoro-Orvenna-Orvenna.desktop";
 const std::string kMetainfo = "/usr/share/metainfo/com.valdoro.Orvenna.metainfo.xml";
+const std::string kSystemProgram = "/usr/bin/orvenna";
 
 std::string PackagePath() {
     const char* path = std::getenv("ORVENNA_DEB");
@@ -72,6 +77,40 @@ std::vector<std::string> OrvennaMenuItems(GuiSession& session) {
         start = end == std::string::npos ? run.output.size() : end + 1;
     }
     return items;
+}
+
+// The file a process runs from, as the kernel names it.
+std::string ExecutableOf(pid_t pid) {
+    std::string link(4096, '\0');
+    const ssize_t n =
+        ::readlink(("/proc/" + std::to_string(pid) + "/exe").c_str(), link.data(), link.size());
+    link.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    return link;
+}
+
+// The process that shows a window.
+pid_t ProcessOf(GuiSession& session, gui_rig::WindowId window) {
+    const auto pid = session.NumberProperty(window, "_NET_WM_PID");
+    return pid && !pid->empty() ? static_cast<pid_t>(pid->front()) : 0;
+}
+
+// Ends a launcher as a player closing it would have it gone, and waits until no process runs
+// the system's program or the player's copy (its game host follows it).
+bool EndLauncher(GuiSession& session, pid_t launcher, const std::string& copy) {
+    if (launcher <= 0 || ::kill(launcher, SIGTERM) != 0) {
+        return false;
+    }
+    return gui_rig::WaitUntil(
+        [&] {
+            for (const auto& process : session.Processes()) {
+                const std::string program = ExecutableOf(process.pid);
+                if (program.starts_with(kSystemProgram) || program.starts_with(copy)) {
+                    return false;
+                }
+            }
+            return true;
+        },
+        30s);
 }
 
 TEST(PackageTest, TheCheckersAcceptThePackageAndItsFiles) {
@@ -120,9 +159,10 @@ protected:
         if (::geteuid() != 0) {
             GTEST_SKIP() << "skipped: installing the package needs root";
         }
+        // A newer package left by an earlier run is replaced too.
         MustRun(
             "DEBIAN_FRONTEND=noninteractive apt-get install -y -q --reinstall "
-            "--no-install-recommends " +
+            "--allow-downgrades --no-install-recommends " +
             ShellQuote(PackagePath()));
         m_installed = true;
     }
@@ -184,6 +224,70 @@ TEST_F(PackageInstallTest, APlayerStartsItFromTheMenuSignsInAndKeepsTheirInstall
     EXPECT_FALSE(platform::PathExists(kMenuEntry));
     EXPECT_EQ(RunCommand(listing).output, before);
     EXPECT_EQ(OrvennaMenuItems(session), items);
+}
+
+TEST_F(PackageInstallTest, AnUpgradeReachesThePlayerFromTheMenuAndTheirCopyOutlivesThePackage) {
+    const char* newerDeb = std::getenv("ORVENNA_NEWER_DEB");
+    if (newerDeb == nullptr || !platform::IsRegularFile(newerDeb)) {
+        GTEST_SKIP() << "skipped: no newer package; make one with tools/make-deb --version and "
+                        "name it in ORVENNA_NEWER_DEB (run-tests.sh does both)";
+    }
+    const std::string older = VersionNoteOf(kSystemProgram);
+    std::string newer = MustRun("dpkg-deb -f " + ShellQuote(newerDeb) + " Version");
+    newer.erase(newer.find_last_not_of('\n') + 1);
+    ASSERT_NE(newer, older);
+    GuiSession session;
+    const std::string site = login_steps::StartSite(session);
+    const std::string copy = session.DataHome() + "/plexo/qv/orvenna";
+
+    // The first start from the menu installs the player's copy; the player signs in and plays,
+    // then ends the game.
+    Login first = login_steps::StartLauncher(session, site, kSystemProgram, {"1"});
+    ASSERT_NE(first.splash, 0u);
+    login_steps::SignIn(session, first, "orvenna");
+    ASSERT_TRUE(first.program->WaitForLine(std::regex("game address: "), 60s))
+        << first.program->Stderr();
+    EXPECT_EQ(VersionNoteOf(copy), older);
+    ASSERT_TRUE(EndLauncher(session, first.program->Pid(), copy));
+
+    // The newer package comes; the player's copy is the package manager's business no more.
+    MustRun("DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends " +
+            ShellQuote(newerDeb));
+    EXPECT_EQ(VersionNoteOf(kSystemProgram), newer);
+    EXPECT_EQ(VersionNoteOf(copy), older);
+
+    // The menu starts the player's copy, which hands over to the newer program: that one shows
+    // the login, asks the version server as itself, and has replaced the copy.
+    const auto items = OrvennaMenuItems(session);
+    ASSERT_EQ(items.size(), 1u) << testing::PrintToString(items);
+    const std::string command = items.front().substr(items.front().rfind('|') + 1);
+    ASSERT_TRUE(command == copy + " 1" || command == "\"" + copy + "\" 1") << command;
+    Login upgraded = login_steps::StartLauncher(session, site, copy, {"1"});
+    ASSERT_NE(upgraded.splash, 0u);
+    ASSERT_TRUE(login_steps::WaitForPageShown(*upgraded.program)) << upgraded.program->Stderr();
+    EXPECT_EQ(upgraded.program->WaitExit(), 0) << "the copy hands over and ends";
+    EXPECT_TRUE(upgraded.program->FindLine(std::regex("the system's program " + kSystemProgram +
+                                                      " " + newer + " is newer than this copy " +
+                                                      older + ": handing over to it")))
+        << upgraded.program->Stderr();
+    const pid_t launcher = ProcessOf(session, upgraded.splash);
+    EXPECT_EQ(ExecutableOf(launcher), kSystemProgram);
+    EXPECT_NE(login_steps::SiteGet(site, "/__control/versions").find("\"v\": \"" + newer + "\""),
+              std::string::npos);
+    EXPECT_EQ(VersionNoteOf(copy), newer);
+    EXPECT_EQ(RunCommand("cmp -s " + ShellQuote(copy) + " " + kSystemProgram).exitCode, 0)
+        << "the copy is the system's program";
+    ASSERT_TRUE(EndLauncher(session, launcher, copy));
+
+    // Without the package, the player's copy, now the newer build, starts and shows the login.
+    MustRun("DEBIAN_FRONTEND=noninteractive apt-get remove -y -q orvenna");
+    EXPECT_FALSE(platform::PathExists(kSystemProgram));
+    Login own = login_steps::StartLauncher(session, site, copy, {"1"});
+    ASSERT_NE(own.splash, 0u);
+    EXPECT_TRUE(login_steps::WaitForPageShown(*own.program)) << own.program->Stderr();
+    EXPECT_TRUE(own.program->IsRunning());
+    EXPECT_EQ(ExecutableOf(ProcessOf(session, own.splash)), copy);
+    EXPECT_EQ(VersionNoteOf(copy), newer);
 }
 
 }  // namespace

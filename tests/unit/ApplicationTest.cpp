@@ -23,6 +23,9 @@ struct Recorder {
             calls.push_back("launcher");
             return 0;
         };
+        e.handOverToNewerBuild = [this](const std::string& line) {
+            calls.push_back("newer " + line);
+        };
         e.runGameHost = [this](const GameHostArgs& args) {
             calls.push_back("host " + std::to_string(args.frameWnd) + " " + args.gameUrl);
             return 3;
@@ -42,17 +45,20 @@ TEST(ApplicationTest, RunsTheSelectedModeOnly) {
         std::vector<std::string> calls;
         int exitCode;
     } cases[] = {
-        {"/p/orvenna 1", {"gui", "launcher"}, 0},
-        {"-d", {"gui", "launcher"}, 0},  // nothing to hand off: straight to the launcher
+        // only a start in normal mode may hand over to a newer build, before the display
+        {"/p/orvenna 1", {"newer /p/orvenna 1", "gui", "launcher"}, 0},
+        {"-d", {"newer -d", "gui", "launcher"}, 0},  // nothing to hand off: to the launcher
         // a failed hand-off falls through to the game-host parse with the same line
         {"-d /t -frameWnd=9 -gameurl=g",
          {"handoff -d /t -frameWnd=9 -gameurl=g", "gui", "host 9 g"},
          3},
-        {"-d /t/orvenna", {"handoff -d /t/orvenna", "gui", "launcher"}, 0},
+        {"-d /t/orvenna", {"handoff -d /t/orvenna", "newer -d /t/orvenna", "gui", "launcher"}, 0},
         {"\"/p/orvenna\" -frameWnd=5 -gameurl=http://h/x -u", {"gui", "confirm"}, 0},
         {"-u /p/orvenna", {"uninstall -u /p/orvenna"}, 0},  // needs no display
         {"\"/p/orvenna\" -frameWnd=5 -gameurl=http://h/a b", {"gui", "host 5 http://h/a b"}, 3},
-        {"\"/p/orvenna\" -gameurl=http://h/a", {"gui", "launcher"}, 0},
+        {"\"/p/orvenna\" -gameurl=http://h/a",
+         {"newer \"/p/orvenna\" -gameurl=http://h/a", "gui", "launcher"},
+         0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -67,7 +73,7 @@ TEST(ApplicationTest, EndsWithoutADisplayOrAMissingMode) {
     Recorder noDisplay;
     noDisplay.guiAvailable = false;
     EXPECT_EQ(CPortico_PxApp(noDisplay.EntryPoints()).Run("/p/orvenna 1"), kExitNoDisplay);
-    EXPECT_EQ(noDisplay.calls, std::vector<std::string>{"gui"});
+    EXPECT_EQ(noDisplay.calls, (std::vector<std::string>{"newer /p/orvenna 1", "gui"}));
 
     Recorder partial;
     ModeEntryPoints entries = partial.EntryPoints();

@@ -27,6 +27,28 @@ TEST(VersionCompareTest, VersionTextsCompareAsTheirDigits) {
     }
 }
 
+TEST(VersionCompareTest, OnlyALargerNumberIsNewerAndATextWithoutVersionNeverIs) {
+    const struct {
+        const char* candidate;
+        const char* current;
+        bool newer;
+    } cases[] = {
+        {"1.0.1.0", "1.0.0.9", true},
+        {"1.0.0.10", "1.0.1.0", true},  // 10010 > 1010
+        {"1.0.0.9", "1.0.0.9", false},
+        {"1.0.0.8", "1.0.0.9", false},
+        {"1.0.0.9", "", true},
+        {"1.0.0.9", kNoVersionText, true},
+        {"", "", false},
+        {kNoVersionText, kNoVersionText, false},
+        {"", "-1", false},  // no version is never newer, whatever the other reads as
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsNewerVersion(c.candidate, c.current), c.newer)
+            << c.candidate << " against " << c.current;
+    }
+}
+
 TEST(VersionCompareTest, ReplacesTheInstalledCopyWhenItIsMissingWithoutVersionOrOlder) {
     const struct {
         const char* installed;
