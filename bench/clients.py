@@ -24,15 +24,15 @@ interleaved rounds of five clients on the same pages, each in a fresh profile:
             which on llvmpipe costs most of a core): the rendering path of ours-gpu.
   chromium  chromium --app=URL, loading the same pages.
 
-For each client: the time to the page's load beacon; the proportional and resident memory
-(PSS, RSS) of the whole process tree while the game runs (for ours: launcher, game host and
-their engine processes, after the login view is gone); the CPU of the tree while the game
-animates and the frames per second the page reports; the CPU of the tree showing the login page
-while the keyboard focus is in another program's window (a still page), and while the page
-has it (its first field's caret blinks); the number of processes. It prints a table of medians
-with minimum and maximum and the ratios to both floors and to chromium, and the launcher's goals
-against floor-same, writes them to OUT/clients.txt (and the raw figures to OUT/clients.json),
-and draws a chart into PNG.
+For each client: the time to the page's load beacon; the proportional, resident and private
+dirty memory (PSS, RSS, private dirty) of the whole process tree while the game runs (for ours:
+launcher, game host and their engine processes, after the login view is gone); the CPU of the
+tree while the game animates and the frames per second the page reports; the CPU of the tree
+showing the login page while the keyboard focus is in another program's window (a still page),
+and while the page has it (its first field's caret blinks); the number of processes. It prints a
+table of medians with minimum and maximum and the ratios to both floors and to chromium, and the
+launcher's goals against floor-same, writes them to OUT/clients.txt (and the raw figures to
+OUT/clients.json), and draws a chart into PNG.
 """
 
 import argparse
@@ -101,8 +101,11 @@ def process_tree(root):
 
 
 def memory_kib(pids):
-    """Summed PSS and RSS in KiB; zombies and vanished processes count nothing."""
-    pss = rss = 0
+    """Summed PSS, RSS and private dirty memory in KiB; zombies and vanished processes count
+    nothing. PSS shares each page among every process of the machine that maps it, so it moves
+    with what else runs; private dirty pages (heaps, the libraries' relocated data) are the
+    process's own whatever runs beside it."""
+    pss = rss = private = 0
     for pid in pids:
         try:
             with open(f"/proc/{pid}/smaps_rollup") as f:
@@ -111,9 +114,11 @@ def memory_kib(pids):
                         pss += int(line.split()[1])
                     elif line.startswith("Rss:"):
                         rss += int(line.split()[1])
+                    elif line.startswith("Private_Dirty:"):
+                        private += int(line.split()[1])
         except OSError:
             pass
-    return pss, rss
+    return pss, rss, private
 
 
 def cpu_ticks(pids):
@@ -252,12 +257,13 @@ class Measure:
         """Memory, processes, CPU and frame rate of the game running."""
         time.sleep(settle)
         tree = process_tree(self.root)
-        pss, rss = memory_kib(tree)
+        pss, rss, private = memory_kib(tree)
         start = time.time()
         cpu = self.cpu_percent()
         rates = [float(b["value"]) for b in self.site.beacons("game-fps", start)
                  if b["value"] is not None]
-        return {"pss_mib": pss / 1024, "rss_mib": rss / 1024, "processes": len(tree),
+        return {"pss_mib": pss / 1024, "rss_mib": rss / 1024, "private_mib": private / 1024,
+                "processes": len(tree),
                 "cpu_game_pct": cpu, "fps": statistics.mean(rates) if rates else 0.0}
 
 
@@ -378,6 +384,7 @@ METRICS = [
     ("game_s", "hand-over to game page loaded", "s"),
     ("pss_mib", "tree PSS while the game runs", "MiB"),
     ("rss_mib", "tree RSS while the game runs", "MiB"),
+    ("private_mib", "tree private dirty while the game runs", "MiB"),
     ("cpu_game_pct", "CPU while the game animates", "% core"),
     ("fps", "frames per second the game reports", "fps"),
     ("cpu_static_pct", "CPU, login page still (focus elsewhere)", "% core"),
