@@ -7,7 +7,7 @@ and a browser's app window.
 
 It brings up its own Xvfb and openbox, the local publisher site with its load beacons (the
 login and game pages report their load event, the game page its frames per second), and runs
-interleaved rounds of four clients on the same pages, each in a fresh profile:
+interleaved rounds of five clients on the same pages, each in a fresh profile:
 
   ours      this program as a player starts it: a first start in a fresh home to the login
             page loaded (the setup included), a start of the installed copy to the login page
@@ -16,18 +16,23 @@ interleaved rounds of four clients on the same pages, each in a fresh profile:
             rendering from the machine: under Xvfb GL is llvmpipe, so it draws in software.
   ours-gpu  the same with `render=gpu` in its settings file (written before the first start,
             which keeps it): both its views take the engine's accelerated compositing path.
-  floor     one window with one WebKitGTK view (engine_floor), loading the login page, and in
-            a second run the game page.
+  floor-same  the engine's floor drawing as the launcher chooses (engine_floor --render=auto:
+            the launcher's own choice from the same machine, so the software path here): one
+            window with one WebKitGTK view, loading the login page, and in a second run the
+            game page. The launcher's goals are held against it.
+  floor     the same floor with the engine's default drawing (its accelerated compositing,
+            which on llvmpipe costs most of a core): the rendering path of ours-gpu.
   chromium  chromium --app=URL, loading the same pages.
 
-For each client: the time to the page's load beacon; the proportional and resident memory
-(PSS, RSS) of the whole process tree while the game runs (for ours: launcher, game host and
-their engine processes, after the login view is gone); the CPU of the tree while the game
-animates and the frames per second the page reports; the CPU of the tree showing the login page
-while the keyboard focus is in another program's window (a still page), and while the page
-has it (its first field's caret blinks); the number of processes. It prints a table of medians with minimum and maximum
-and the ratios to the floor and to chromium, writes it to OUT/clients.txt (and the raw
-figures to OUT/clients.json), and draws a chart into PNG.
+For each client: the time to the page's load beacon; the proportional, resident and private
+dirty memory (PSS, RSS, private dirty) of the whole process tree while the game runs (for ours:
+launcher, game host and their engine processes, after the login view is gone); the CPU of the
+tree while the game animates and the frames per second the page reports; the CPU of the tree
+showing the login page while the keyboard focus is in another program's window (a still page),
+and while the page has it (its first field's caret blinks); the number of processes. It prints a
+table of medians with minimum and maximum and the ratios to both floors and to chromium, and the
+launcher's goals against floor-same, writes them to OUT/clients.txt (and the raw figures to
+OUT/clients.json), and draws a chart into PNG.
 """
 
 import argparse
@@ -96,8 +101,11 @@ def process_tree(root):
 
 
 def memory_kib(pids):
-    """Summed PSS and RSS in KiB; zombies and vanished processes count nothing."""
-    pss = rss = 0
+    """Summed PSS, RSS and private dirty memory in KiB; zombies and vanished processes count
+    nothing. PSS shares each page among every process of the machine that maps it, so it moves
+    with what else runs; private dirty pages (heaps, the libraries' relocated data) are the
+    process's own whatever runs beside it."""
+    pss = rss = private = 0
     for pid in pids:
         try:
             with open(f"/proc/{pid}/smaps_rollup") as f:
@@ -106,9 +114,11 @@ def memory_kib(pids):
                         pss += int(line.split()[1])
                     elif line.startswith("Rss:"):
                         rss += int(line.split()[1])
+                    elif line.startswith("Private_Dirty:"):
+                        private += int(line.split()[1])
         except OSError:
             pass
-    return pss, rss
+    return pss, rss, private
 
 
 def cpu_ticks(pids):
@@ -247,12 +257,13 @@ class Measure:
         """Memory, processes, CPU and frame rate of the game running."""
         time.sleep(settle)
         tree = process_tree(self.root)
-        pss, rss = memory_kib(tree)
+        pss, rss, private = memory_kib(tree)
         start = time.time()
         cpu = self.cpu_percent()
         rates = [float(b["value"]) for b in self.site.beacons("game-fps", start)
                  if b["value"] is not None]
-        return {"pss_mib": pss / 1024, "rss_mib": rss / 1024, "processes": len(tree),
+        return {"pss_mib": pss / 1024, "rss_mib": rss / 1024, "private_mib": private / 1024,
+                "processes": len(tree),
                 "cpu_game_pct": cpu, "fps": statistics.mean(rates) if rates else 0.0}
 
 
@@ -373,13 +384,21 @@ METRICS = [
     ("game_s", "hand-over to game page loaded", "s"),
     ("pss_mib", "tree PSS while the game runs", "MiB"),
     ("rss_mib", "tree RSS while the game runs", "MiB"),
+    ("private_mib", "tree private dirty while the game runs", "MiB"),
     ("cpu_game_pct", "CPU while the game animates", "% core"),
     ("fps", "frames per second the game reports", "fps"),
     ("cpu_static_pct", "CPU, login page still (focus elsewhere)", "% core"),
     ("cpu_caret_pct", "CPU, login page with its caret blinking", "% core"),
     ("processes", "processes while the game runs", ""),
 ]
-CLIENTS = ["ours", "ours-gpu", "floor", "chromium"]
+CLIENTS = ["ours", "ours-gpu", "floor-same", "floor", "chromium"]
+# The references a ratio column is given for, in the table's order.
+REFERENCES = ["floor-same", "floor", "chromium"]
+# The launcher's goals against the floor on its own rendering path: figure, most ratio.
+GOALS = [("game_s", 1.10), ("pss_mib", 1.15), ("cpu_game_pct", 1.05)]
+GOAL_CLIENT, GOAL_FLOOR = "ours", "floor-same"
+# Frame rates closer than this count as the same (the CPU goal holds at the same frame rate).
+SAME_FPS = 0.95
 
 
 def has_figure(client, key):
@@ -405,26 +424,52 @@ def reference_value(table, client, key):
 
 def format_report(table, rounds, window):
     lines = [f"Clients: the launcher (ours: its choice, software here; ours-gpu: render=gpu), the "
-             f"engine's floor and chromium --app; {rounds} interleaved rounds, CPU over "
+             f"engine's floor drawing as the launcher chooses (floor-same) and as the engine "
+             f"does by default (floor), and chromium --app; {rounds} interleaved rounds, CPU over "
              f"{window:g} s windows",
              f"{time.strftime('%Y-%m-%d')}  {platform.node()}  {platform.release()}", "",
-             f"{'figure':<52}{'client':<10}{'median':>9}{'min':>9}{'max':>9}"
-             f"{'/floor':>8}{'/chromium':>10}"]
+             f"{'figure':<52}{'client':<12}{'median':>9}{'min':>9}{'max':>9}"
+             + "".join(f"{'/' + ref:>{len(ref) + 3}}" for ref in REFERENCES)]
     for key, label, unit in METRICS:
         for client in CLIENTS:
             found = table.get((client, key)) if has_figure(client, key) else None
             if not found:
                 continue
             low, median, high = found
-            ratios = []
-            for ref in ("floor", "chromium"):
+            ratios = ""
+            for ref in REFERENCES:
                 base = reference_value(table, ref, key)
-                ratios.append(f"{median / base:.2f}" if base and client != ref else "")
+                ratio = f"{median / base:.2f}" if base and client != ref else ""
+                ratios += f"{ratio:>{len(ref) + 3}}"
             name = f"{label} ({unit})" if unit else label
-            lines.append(f"{name:<52}{client:<10}{median:>9.3f}{low:>9.3f}{high:>9.3f}"
-                         f"{ratios[0]:>8}{ratios[1]:>10}")
+            lines.append(f"{name:<52}{client:<12}{median:>9.3f}{low:>9.3f}{high:>9.3f}{ratios}")
         lines.append("")
+    lines += format_goals(table)
     return "\n".join(lines).rstrip() + "\n"
+
+
+def format_goals(table):
+    """The launcher's goals against the floor on its own rendering path, met or not."""
+    lines = [f"Goals of {GOAL_CLIENT} against {GOAL_FLOOR} (ratio of medians):"]
+    labels = {key: label for key, label, _ in METRICS}
+    for key, most in GOALS:
+        ours = table.get((GOAL_CLIENT, key))
+        base = reference_value(table, GOAL_FLOOR, key)
+        if not ours or not base:
+            lines.append(f"  {labels[key]}: not measured")
+            continue
+        ratio = ours[1] / base
+        verdict = "met" if ratio <= most else "NOT met"
+        note = ""
+        if key == "cpu_game_pct":
+            ours_fps, floor_fps = table.get((GOAL_CLIENT, "fps")), table.get((GOAL_FLOOR, "fps"))
+            if ours_fps and floor_fps:
+                fps_ratio = ours_fps[1] / floor_fps[1]
+                same = min(fps_ratio, 1 / fps_ratio) >= SAME_FPS if fps_ratio else False
+                note = (f", at {ours_fps[1]:.1f} against {floor_fps[1]:.1f} frames per second"
+                        + ("" if same else " (not the same frame rate)"))
+        lines.append(f"  {labels[key]}: {ratio:.2f} (goal: at most {most:.2f}): {verdict}{note}")
+    return lines
 
 
 def draw_chart(table, path):
@@ -436,7 +481,8 @@ def draw_chart(table, path):
               ("cpu_static_pct",)]
     titles = ["time to page loaded (s)", "tree PSS, game running (MiB)",
               "CPU, game animating (% core)", "CPU, login page still (% core)"]
-    colours = {"ours": "#cbae5b", "ours-gpu": "#8c6d1f", "floor": "#7a8a99", "chromium": "#4a78b5"}
+    colours = {"ours": "#cbae5b", "ours-gpu": "#8c6d1f", "floor-same": "#a9b7c4",
+               "floor": "#5b6a78", "chromium": "#4a78b5"}
     figure, axes = plt.subplots(1, len(panels), figsize=(15, 4.2))
     for axis, keys, title in zip(axes, panels, titles):
         width = 0.8 / len(CLIENTS)
@@ -458,7 +504,8 @@ def draw_chart(table, path):
         axis.set_xticklabels([labels.get(k, "") for k in keys])
         axis.set_title(title, fontsize=10)
     axes[1].legend(loc="upper left")
-    figure.suptitle("Orvenna launcher (software, and render=gpu) against the engine's floor and "
+    figure.suptitle("Orvenna launcher (its choice, software here, and render=gpu) against the "
+                    "engine's floor (drawing as the launcher chooses, and by default) and "
                     "chromium --app (medians, bars from min to max)", fontsize=11)
     figure.tight_layout()
     figure.savefig(path, dpi=100)
@@ -488,6 +535,9 @@ def main():
         clients = {
             "ours": lambda: run_ours(args, desktop, site, workdir),
             "ours-gpu": lambda: run_ours(args, desktop, site, workdir, render="gpu"),
+            "floor-same": lambda: run_reference(args, desktop, site, workdir, "floor-same",
+                                                lambda url, home: [args.floor, "--render=auto",
+                                                                   url]),
             "floor": lambda: run_reference(args, desktop, site, workdir, "floor",
                                            lambda url, home: [args.floor, url]),
             "chromium": lambda: run_reference(args, desktop, site, workdir, "chromium",

@@ -337,6 +337,16 @@ struct WebView::Page {
     }
 };
 
+bool ApplyConfiguredRendering(GtkWidget* engineView) {
+    if (!WEBKIT_IS_WEB_VIEW(engineView)) {
+        return false;
+    }
+    webkit_settings_set_hardware_acceleration_policy(
+        webkit_web_view_get_settings(WEBKIT_WEB_VIEW(engineView)),
+        EnginePolicy(ConfiguredRendering()));
+    return true;
+}
+
 WebView::WebView(const WebViewOptions& options) : m_page(std::make_unique<Page>()) {
     Page* page = m_page.get();
     page->content = GObjectPtr<WebKitUserContentManager>(webkit_user_content_manager_new());

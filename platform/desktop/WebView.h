@@ -34,6 +34,11 @@ bool ConfigureWebData(const std::string& dataFolder, const std::string& cacheFol
 // exists. Without this call views draw in software.
 bool ConfigureRendering(RenderingPath path);
 
+// Makes a view of the engine that was made without this class (a bare one, such as the
+// benchmarks' floor makes) draw as ConfigureRendering set for this process's views. False when
+// engineView is no view of the engine.
+bool ApplyConfiguredRendering(GtkWidget* engineView);
+
 // What the engine's caches held when ClearCachedWebData started: the number of sites with
 // cached data and their size in bytes (0 where the engine does not know it).
 struct CachedWebData {
