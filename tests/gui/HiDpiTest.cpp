@@ -471,10 +471,21 @@ TEST(HiDpiTest, AChangeOfTheDesktopsScaleBringsThePicturesOfTheNewScale) {
 
     // In full screen (the strip left out) the window stays in full screen through both
     // changes, covering the screen with the page laid out across it.
+    // Without a panel the maximised window already covers the screen, so only the window's
+    // state tells that F11 was taken. The click on the page settles the keyboard focus first,
+    // as a player's would: a key pressed while the window manager is still handing the focus
+    // over goes to the window under the pointer.
+    const auto inFullScreen = [&] {
+        const auto states = session.AtomProperty(*launcher, "_NET_WM_STATE");
+        return states && std::find(states->begin(), states->end(), "_NET_WM_STATE_FULLSCREEN") !=
+                             states->end();
+    };
     ASSERT_TRUE(session.ActivateWindow(*launcher));
+    session.Click({session.Width() / 2, session.Height() / 2});
+    ASSERT_TRUE(session.WaitForActiveWindow(*launcher));
     session.Key("F11");
     const Rect screen{0, 0, session.Width(), session.Height()};
-    ASSERT_TRUE(WaitUntil([&] { return session.Geometry(*launcher) == screen; }));
+    ASSERT_TRUE(WaitUntil([&] { return inFullScreen() && session.Geometry(*launcher) == screen; }));
     for (const int scale : {2, 1}) {
         SCOPED_TRACE("full screen, to scale " + std::to_string(scale));
         daemon.Signal(SIGUSR1);
@@ -486,9 +497,7 @@ TEST(HiDpiTest, AChangeOfTheDesktopsScaleBringsThePicturesOfTheNewScale) {
                 why = "the window does not cover the screen";
                 return false;
             }
-            const auto states = session.AtomProperty(*launcher, "_NET_WM_STATE");
-            if (!states || std::find(states->begin(), states->end(), "_NET_WM_STATE_FULLSCREEN") ==
-                               states->end()) {
+            if (!inFullScreen()) {
                 why = "the window left full screen";
                 return false;
             }
