@@ -606,14 +606,15 @@ def main():
     # The overlay is up outside a cleaning only when it is stuck.
     for s in samples:
         s["overlay_stuck"] = s["overlay_up"] and not s["cleaning"]
-    report = format_report(samples, soak.events, soak.crashes, soak.stuck_overlays, args,
-                           (load_start, os.getloadavg()[0]))
+    load = (load_start, os.getloadavg()[0])
+    report = format_report(samples, soak.events, soak.crashes, soak.stuck_overlays, args, load)
     os.makedirs(args.out, exist_ok=True)
     with open(os.path.join(args.out, "soak.txt"), "w") as f:
         f.write(report)
     with open(os.path.join(args.out, "soak.json"), "w") as f:
         json.dump({"minutes": args.minutes, "action_every": args.action_every,
                    "sample_every": args.sample_every, "reselect_every": args.reselect_every,
+                   "load_average": load,
                    "events": soak.events, "crashes": soak.crashes,
                    "stuck_overlays": soak.stuck_overlays, "samples": samples}, f, indent=1)
     os.makedirs(os.path.dirname(args.chart), exist_ok=True)
