@@ -43,9 +43,10 @@ if ! command -v npm >/dev/null; then
 fi
 
 # The clients benchmark (bench/run clients) compares the launcher with a browser's app window
-# and draws its chart: only `./setup.sh --bench` installs these.
+# and draws its chart, the soak benchmark (bench/run soak) counts X resources with xrestop: only
+# `./setup.sh --bench` installs these.
 if [[ ${1:-} == --bench ]]; then
-  packages+=(chromium python3-matplotlib)
+  packages+=(chromium python3-matplotlib xrestop)
 fi
 
 missing=()

@@ -146,6 +146,11 @@ std::optional<pid_t> SpawnProcessWithInput(const std::string& executable,
     pid_t pid = 0;
     int error = ::posix_spawn_file_actions_adddup2(&actions, readEnd.Get(), kChildDescriptor);
     if (error == 0) {
+        // The pipe and the standard three only: what the engine's libraries open without
+        // close-on-exec stays here (see SpawnProcess).
+        error = ::posix_spawn_file_actions_addclosefrom_np(&actions, kChildDescriptor + 1);
+    }
+    if (error == 0) {
         error = ::posix_spawn(&pid, executable.c_str(), &actions, nullptr, argv, envp.data());
     }
     ::posix_spawn_file_actions_destroy(&actions);

@@ -20,7 +20,8 @@ inline constexpr std::size_t kMaxInheritedInput = 1024 * 1024;
 
 // Starts executable as SpawnProcess does (rawLine as the only argument), with input waiting
 // whole in a pipe whose read end the new process inherits and whose descriptor number is the
-// value of its environment variable variable; the pipe ends after input. Nothing (errno set)
+// value of its environment variable variable; the pipe ends after input. Besides the pipe
+// only standard input, output and error go to the new process. Nothing (errno set)
 // when input is larger than kMaxInheritedInput or the pipe or the process could not be made.
 std::optional<pid_t> SpawnProcessWithInput(const std::string& executable,
                                            const std::string& rawLine, const char* variable,

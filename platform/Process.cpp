@@ -88,9 +88,21 @@ bool IsRunningProgram(const std::string& path) {
 std::optional<pid_t> SpawnProcess(const std::string& executable, const std::string& rawLine) {
     std::string argument = rawLine;
     char* argv[] = {argument.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    if (const int error = ::posix_spawn_file_actions_init(&actions); error != 0) {
+        errno = error;
+        return std::nullopt;
+    }
+    // The web engine and the libraries under it open files without close-on-exec (the
+    // memory figures it polls, /dev/urandom); a launcher that starts the next one would hand
+    // them down, and each server re-selection would add its own to the pile.
     pid_t pid = 0;
-    if (const int error = ::posix_spawn(&pid, executable.c_str(), nullptr, nullptr, argv, environ);
-        error != 0) {
+    int error = ::posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+    if (error == 0) {
+        error = ::posix_spawn(&pid, executable.c_str(), &actions, nullptr, argv, environ);
+    }
+    ::posix_spawn_file_actions_destroy(&actions);
+    if (error != 0) {
         errno = error;
         return std::nullopt;
     }

@@ -36,8 +36,9 @@ std::string ExecutablePathFromLink(std::string link);
 
 // Starts executable with rawLine as its one and only argument vector element, so that the
 // new process's raw command line is exactly rawLine. No shell is involved; the environment
-// and the current folder are this process's. Returns the process id, or nothing (errno set)
-// when the process could not be started.
+// and the current folder are this process's; of its descriptors only standard input, output
+// and error go to the new process, close-on-exec or not. Returns the process id, or nothing (errno
+// set) when the process could not be started.
 std::optional<pid_t> SpawnProcess(const std::string& executable, const std::string& rawLine);
 
 }  // namespace platform

@@ -185,7 +185,30 @@ void CTouchButton::Draw(cairo_t* cr) {
     cairo_paint(cr);
 }
 
+bool CTouchButton::PointerInside() const {
+    GtkWidget* widget = m_widget.get();
+    GdkWindow* window = gtk_widget_get_window(widget);
+    GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(widget));
+    GdkDevice* pointer = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr;
+    if (window == nullptr || pointer == nullptr) {
+        return true;
+    }
+    // Asks the X server: GDK's own idea of the pointer stops while another client's window
+    // (the game host's, in the launcher) has it.
+    int x = -1;
+    int y = -1;
+    gdk_window_get_device_position(window, pointer, &x, &y, nullptr);
+    return x >= 0 && y >= 0 && x < gtk_widget_get_allocated_width(widget) &&
+           y < gtk_widget_get_allocated_height(widget);
+}
+
 void CTouchButton::OnEnter(const GdkEventCrossing& event) {
+    // A button shown again (the caption's after full screen) gets an enter made up from where
+    // the pointer was last seen over this window, long gone by now; its tooltip would come up
+    // under no pointer and lie over the buttons beside it.
+    if (!PointerInside()) {
+        return;
+    }
     m_hover = true;
     if (m_toolTip) {
         m_toolTip->OnPointerRest(static_cast<int>(event.x_root), static_cast<int>(event.y_root));

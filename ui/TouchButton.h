@@ -57,6 +57,8 @@ public:
 private:
     void Draw(cairo_t* cr);
     void OnEnter(const GdkEventCrossing& event);
+    // Whether the pointer is over the button now, as the X server has it.
+    bool PointerInside() const;
     void OnLeave();
     void OnMotion(const GdkEventMotion& event);
     void OnPress(const GdkEventButton& event);

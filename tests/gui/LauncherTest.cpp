@@ -367,6 +367,26 @@ TEST(LauncherTest, RestoreMaximiseFullScreenAndMinimiseLeaveWindowAndPageInPlace
     ASSERT_TRUE(session.ActivateWindow(window));
     ASSERT_TRUE(WaitUntil([&] { return session.WmState(window) == 1; }));
     EXPECT_TRUE(WaitUntil([&] { return session.Geometry(window) == work; }));
+
+    // No tooltip of a caption button outlives the strip. The pointer comes to rest on the
+    // full-screen button and F11 hides the strip: its tooltip does not come up over the page.
+    const std::string fullScreenTip = "^全屏/取消全屏（快捷键F11）$";
+    const auto tipShown = [&] {
+        return !session.FindWindows({.name = fullScreenTip, .viewableOnly = true}).empty();
+    };
+    session.MoveMouse({work.x + work.width - 192 + art::kFullScreen.normal.width / 2,
+                       work.y + 3 + art::kFullScreen.normal.height / 2});
+    session.Key("F11");
+    ASSERT_TRUE(WaitUntil([&] { return session.Geometry(window) == Rect{0, 0, 1280, 800}; }));
+    std::this_thread::sleep_for(3s);  // past the two seconds a tooltip waits
+    EXPECT_FALSE(tipShown()) << "over the page in full screen";
+    // With the pointer on the page meanwhile, the strip comes back far from it: the button's
+    // tooltip stays away too.
+    session.MoveMouse({640, 500});
+    session.Key("F11");
+    ASSERT_TRUE(WaitUntil([&] { return session.Geometry(window) == work; }));
+    std::this_thread::sleep_for(3s);  // past the two seconds a tooltip waits
+    EXPECT_FALSE(tipShown()) << "over the caption, the pointer on the page";
 }
 
 TEST(LauncherTest, ThePageReloadsGetsNoRightButtonAndTracesLinks) {

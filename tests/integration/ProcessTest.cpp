@@ -1,11 +1,16 @@
 // Raw command lines: what a spawned process receives, and which mode the real program picks.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/InheritedInput.h"
 #include "platform/Process.h"
+#include "platform/UniqueFd.h"
 #include "support/TestSupport.h"
 
 using testing_support::ReadFile;
@@ -32,6 +37,42 @@ TEST(SpawnProcessTest, DeliversTheRawLineAsTheOnlyArgument) {
         EXPECT_EQ(ReadFile(out), line + '\0');
     }
     EXPECT_FALSE(platform::SpawnProcess(dir / "no-such-program", "x"));
+}
+
+TEST(SpawnProcessTest, OnlyTheStandardDescriptorsAndTheHandedPipeReachTheNewProcess) {
+    TempDir dir;
+    testing_support::ScopedEnv out("ARGV_PROBE_OUT", (dir / "argv").c_str());
+    testing_support::ScopedEnv fds("ARGV_PROBE_FDS", (dir / "fds").c_str());
+    // As the web engine's libraries open their files: without close-on-exec, and above the
+    // number the handed pipe takes in the new process.
+    std::vector<platform::UniqueFd> open;
+    for (int i = 0; i < 3; ++i) {
+        open.emplace_back(::open("/dev/null", O_RDONLY));
+        ASSERT_TRUE(open.back());
+    }
+    ASSERT_GT(open.back().Get(), 3);
+    const struct {
+        const char* what;
+        std::function<std::optional<pid_t>()> spawn;
+        std::string inherited;
+    } cases[] = {
+        {"plain", [] { return platform::SpawnProcess(ARGV_PROBE, "x"); }, ""},
+        {"with input",
+         [] {
+             return platform::SpawnProcessWithInput(ARGV_PROBE, "x", "ORVENNA_TEST_HANDED_FD",
+                                                    "input");
+         },
+         "3 "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto pid = c.spawn();
+        ASSERT_TRUE(pid);
+        int status = 0;
+        ASSERT_EQ(::waitpid(*pid, &status, 0), *pid);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_EQ(ReadFile(dir / "fds"), c.inherited);
+    }
 }
 
 // Runs the probe with input handed over; what it wrote.
