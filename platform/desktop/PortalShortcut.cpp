@@ -9,6 +9,7 @@
 #include "platform/CallbackGuard.h"
 #include "platform/GLibHandles.h"
 #include "platform/PortalHandles.h"
+#include "platform/desktop/BusSubscription.h"
 
 namespace platform {
 namespace {
@@ -55,39 +56,6 @@ std::optional<std::string> TextEntry(GVariant* dictionary, const char* key) {
     return g_variant_get_string(value.get(), nullptr);
 }
 
-// One signal subscription on a bus connection, ended when this goes.
-class Subscription {
-public:
-    Subscription() = default;
-    Subscription(GDBusConnection* bus, guint id)
-        : m_bus(G_DBUS_CONNECTION(g_object_ref(bus))), m_id(id) {}
-    Subscription(const Subscription&) = delete;
-    Subscription& operator=(const Subscription&) = delete;
-    Subscription(Subscription&& other) noexcept
-        : m_bus(std::move(other.m_bus)), m_id(std::exchange(other.m_id, 0)) {}
-    Subscription& operator=(Subscription&& other) noexcept {
-        if (this != &other) {
-            Reset();
-            m_bus = std::move(other.m_bus);
-            m_id = std::exchange(other.m_id, 0);
-        }
-        return *this;
-    }
-    ~Subscription() { Reset(); }
-
-    void Reset() {
-        if (m_id != 0) {
-            g_dbus_connection_signal_unsubscribe(m_bus.get(), m_id);
-            m_id = 0;
-        }
-        m_bus.reset();
-    }
-
-private:
-    GObjectPtr<GDBusConnection> m_bus;
-    guint m_id = 0;
-};
-
 }  // namespace
 
 struct PortalShortcut::State : std::enable_shared_from_this<State> {
@@ -98,10 +66,10 @@ struct PortalShortcut::State : std::enable_shared_from_this<State> {
     GObjectPtr<GDBusConnection> bus;
     // The Request object whose answer is awaited, and the subscription to that answer.
     std::string pendingRequest;
-    Subscription answer;
+    BusSubscription answer;
     std::string sessionHandle;  // empty until the portal made the session, and once it is gone
-    Subscription sessionClosed;
-    Subscription activation;
+    BusSubscription sessionClosed;
+    BusSubscription activation;
 
     // Cancelled once the owner has gone or the shortcut failed: nothing is reported after that.
     bool Ended() const { return g_cancellable_is_cancelled(cancellable.get()) == TRUE; }
@@ -124,8 +92,8 @@ struct PortalShortcut::State : std::enable_shared_from_this<State> {
     // "handle_token"), and answered gets the response code and the results.
     void Ask(const char* method, GVariant* parameters, const std::string& token,
              std::function<void(State&, unsigned code, GVariant* results)> answered);
-    Subscription Subscribe(const char* interface, const char* member, const char* path,
-                           std::function<void(State&, GVariant*)> handle);
+    BusSubscription Subscribe(const char* interface, const char* member, const char* path,
+                              std::function<void(State&, GVariant*)> handle);
 };
 
 namespace {
@@ -163,9 +131,9 @@ void PortalShortcut::State::Call(const char* path, const char* interface, const 
         new CallData{shared_from_this(), std::move(done)});
 }
 
-Subscription PortalShortcut::State::Subscribe(const char* interface, const char* member,
-                                              const char* path,
-                                              std::function<void(State&, GVariant*)> handle) {
+BusSubscription PortalShortcut::State::Subscribe(const char* interface, const char* member,
+                                                 const char* path,
+                                                 std::function<void(State&, GVariant*)> handle) {
     const guint id = g_dbus_connection_signal_subscribe(
         bus.get(), kPortalName, interface, member, path, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
         [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
@@ -181,7 +149,7 @@ Subscription PortalShortcut::State::Subscribe(const char* interface, const char*
         },
         new SignalData{weak_from_this(), std::move(handle)},
         [](gpointer data) { delete static_cast<SignalData*>(data); });
-    return Subscription(bus.get(), id);
+    return BusSubscription(bus.get(), id);
 }
 
 void PortalShortcut::State::Ask(const char* method, GVariant* parameters, const std::string& token,

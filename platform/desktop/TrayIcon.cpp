@@ -8,6 +8,7 @@
 #include "platform/DebugOutput.h"
 #include "platform/MainLoop.h"
 #include "platform/TrayKind.h"
+#include "platform/desktop/BusSubscription.h"
 #include "platform/desktop/StatusNotifierItem.h"
 #include "platform/desktop/TrayIconContent.h"
 #include "platform/desktop/XEmbedTrayIcon.h"
@@ -48,7 +49,7 @@ struct TrayIcon::Icon {
     guint watchId = 0;
     GObjectPtr<GDBusConnection> bus;
     std::string watcherOwner;  // the watcher's unique name, whose signals count
-    guint watcherSignals = 0;
+    BusSubscription watcherSignals;
     GObjectPtr<GCancellable> asking;  // the question whether a panel shows items
     SourceId fallback;                // to the XEmbed icon after the watcher refused the item
 
@@ -76,10 +77,7 @@ struct TrayIcon::Icon {
             g_cancellable_cancel(asking.get());
             asking.reset();
         }
-        if (watcherSignals != 0 && bus) {
-            g_dbus_connection_signal_unsubscribe(bus.get(), watcherSignals);
-        }
-        watcherSignals = 0;
+        watcherSignals.Reset();
         watcherOwner.clear();
     }
 
@@ -103,9 +101,10 @@ struct TrayIcon::Icon {
         bus = GObjectPtr<GDBusConnection>(G_DBUS_CONNECTION(g_object_ref(connection)));
         watcherOwner = owner;
         // By its unique name: the signals carry that as their sender.
-        watcherSignals = g_dbus_connection_signal_subscribe(
-            bus.get(), owner.c_str(), kWatcherName, nullptr, kWatcherPath, nullptr,
-            G_DBUS_SIGNAL_FLAGS_NONE, &OnWatcherSignal, this, nullptr);
+        watcherSignals = BusSubscription(
+            bus.get(), g_dbus_connection_signal_subscribe(
+                           bus.get(), owner.c_str(), kWatcherName, nullptr, kWatcherPath, nullptr,
+                           G_DBUS_SIGNAL_FLAGS_NONE, &OnWatcherSignal, this, nullptr));
         AskForPanel();
     }
 
