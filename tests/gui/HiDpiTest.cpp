@@ -177,16 +177,6 @@ bool StripIsSixtyPixelsHigh(const Screenshot& shot, const Rect& window, std::str
     return true;
 }
 
-// The desktop's work area, in screen pixels.
-Rect WorkArea(GuiSession& session) {
-    const auto area = session.NumberProperty(session.Root(), "_NET_WORKAREA");
-    if (!area || area->size() < 4) {
-        return {};
-    }
-    return {static_cast<int>((*area)[0]), static_cast<int>((*area)[1]),
-            static_cast<int>((*area)[2]), static_cast<int>((*area)[3])};
-}
-
 // Whether the launcher window is laid out at scale across its whole area: the strip its
 // middle tile's picture of scale, 30 pixels high in window pixels, its right end with the
 // close button at the window's right edge, and the game page from the strip down to the
@@ -449,7 +439,7 @@ TEST(HiDpiTest, AChangeOfTheDesktopsScaleBringsThePicturesOfTheNewScale) {
     // covering the work area, and its strip and page are laid out across it in the window
     // pixels of the new scale.
     const Rect first = SignInAndPlay(session, login, 1);
-    ASSERT_EQ(first, WorkArea(session));
+    ASSERT_EQ(first, session.WorkArea());
     session.MoveMouse({10, session.Height() - 10});
     const auto launcher = session.FindWindow({.name = kLauncherTitle, .viewableOnly = true});
     ASSERT_TRUE(launcher);
@@ -461,7 +451,7 @@ TEST(HiDpiTest, AChangeOfTheDesktopsScaleBringsThePicturesOfTheNewScale) {
         std::string why;
         EXPECT_TRUE(WaitUntil([&] {
             const auto window = session.Geometry(*launcher);
-            if (!window || *window != WorkArea(session)) {
+            if (!window || *window != session.WorkArea()) {
                 why = "the window does not cover the work area";
                 return false;
             }

@@ -120,15 +120,6 @@ int TrayIcons(GuiSession& session) {
     return icons;
 }
 
-Rect WorkArea(GuiSession& session) {
-    const auto area = session.NumberProperty(session.Root(), "_NET_WORKAREA");
-    if (!area || area->size() < 4) {
-        return {};
-    }
-    return {static_cast<int>((*area)[0]), static_cast<int>((*area)[1]),
-            static_cast<int>((*area)[2]), static_cast<int>((*area)[3])};
-}
-
 bool HasState(GuiSession& session, WindowId window, const std::string& state) {
     const auto states = session.AtomProperty(window, "_NET_WM_STATE");
     return states && std::find(states->begin(), states->end(), state) != states->end();
@@ -165,7 +156,7 @@ TEST(LauncherTest, SignedInThePlayerPlaysInTheMaximisedCaptionlessWindow) {
         ASSERT_NE(playing.window, 0u);
 
         // Caption-less, maximised, on the whole work area beside the panel.
-        const Rect work = WorkArea(session);
+        const Rect work = session.WorkArea();
         EXPECT_EQ(work.y, panelAtTop ? 32 : 0);
         EXPECT_TRUE(WaitUntil([&] { return session.Geometry(playing.window) == work; }))
             << session.Geometry(playing.window)->y;
@@ -304,7 +295,7 @@ TEST(LauncherTest, RestoreMaximiseFullScreenAndMinimiseLeaveWindowAndPageInPlace
     Playing playing = SignInAndPlay(session, site);
     ASSERT_NE(playing.window, 0u);
     const WindowId window = playing.window;
-    const Rect work = WorkArea(session);
+    const Rect work = session.WorkArea();
 
     // Restore: 1000 x 700, centred on the screen; the page below the strip.
     ClickCaptionButton(session, window, 57, art::kWindowRestore);
@@ -787,7 +778,7 @@ TEST(LauncherTest, TheKeysOfTheSettingsHideAndShowAndToggleFullScreen) {
         return session.Geometry(playing.window) == Rect{0, 0, 1280, 800};
     }));
     session.Key("alt+KP_5");
-    ASSERT_TRUE(WaitUntil([&] { return session.Geometry(playing.window) == WorkArea(session); }));
+    ASSERT_TRUE(WaitUntil([&] { return session.Geometry(playing.window) == session.WorkArea(); }));
     // The default keys are not taken.
     session.Key("F10");
     std::this_thread::sleep_for(500ms);
@@ -840,7 +831,7 @@ TEST(LauncherTest, TheFullScreenKeyIsTheLaunchersOnlyWhileItIsInFront) {
     // The key is the window's own: it counts while the full-screen window is the active one.
     ASSERT_TRUE(session.WaitForActiveWindow(playing.window));
     session.Key("F11");
-    ASSERT_TRUE(WaitUntil([&] { return session.Geometry(playing.window) == WorkArea(session); }));
+    ASSERT_TRUE(WaitUntil([&] { return session.Geometry(playing.window) == session.WorkArea(); }));
     // The page never saw the key that was the launcher's.
     EXPECT_EQ(SiteGet(site, "/__control/beacons").find("page-keydown-F11"), std::string::npos);
 
@@ -862,7 +853,7 @@ TEST(LauncherTest, TheFullScreenKeyIsTheLaunchersOnlyWhileItIsInFront) {
     EXPECT_EQ(fits(), std::make_pair(before.first + 1, before.second));
     ASSERT_TRUE(session.WaitForActiveWindow(playing.window));
     session.Key("F11");
-    ASSERT_TRUE(WaitUntil([&] { return session.Geometry(playing.window) == WorkArea(session); }));
+    ASSERT_TRUE(WaitUntil([&] { return session.Geometry(playing.window) == session.WorkArea(); }));
 
     // And the other program keeps getting it afterwards.
     ASSERT_TRUE(session.ActivateWindow(other.window));
@@ -948,7 +939,7 @@ TEST(LauncherTest, WithoutATrayTheBossButtonMinimisesAndTheTaskbarBringsTheWindo
     ASSERT_TRUE(WaitUntil([&] { return session.WmState(playing.window) == 1; }));
     EXPECT_TRUE(HostToldVisibility(*playing.program, 0, mark)) << playing.program->Stderr();
     EXPECT_TRUE(session.IsViewable(playing.window));
-    EXPECT_TRUE(WaitUntil([&] { return session.Geometry(playing.window) == WorkArea(session); }));
+    EXPECT_TRUE(WaitUntil([&] { return session.Geometry(playing.window) == session.WorkArea(); }));
 
     // As after the minimise button, the boss key first brings the window forward; then it
     // minimises too, and brings the window back in front.
@@ -1419,7 +1410,7 @@ TEST(LauncherTest, ThePagesFullScreenIsTheLaunchersAndEveryWayOutLeavesBoth) {
     Playing playing = SignInAndPlay(session, site);
     ASSERT_NE(playing.window, 0u);
     const WindowId window = playing.window;
-    const Rect work = WorkArea(session);
+    const Rect work = session.WorkArea();
     const auto leaveByWindowManager = [&] {
         session.X().SendRootMessage(
             window, "_NET_WM_STATE",

@@ -755,6 +755,15 @@ std::optional<std::string> GuiSession::TextProperty(WindowId w, const std::strin
     return m_x->TextProperty(w, name);
 }
 
+Rect GuiSession::WorkArea() {
+    const auto area = NumberProperty(Root(), "_NET_WORKAREA");
+    if (!area || area->size() < 4) {
+        return {};
+    }
+    return {static_cast<int>((*area)[0]), static_cast<int>((*area)[1]),
+            static_cast<int>((*area)[2]), static_cast<int>((*area)[3])};
+}
+
 std::optional<std::vector<long>> GuiSession::NumberProperty(WindowId w, const std::string& name) {
     return m_x->NumberProperty(w, name);
 }

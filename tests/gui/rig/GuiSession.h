@@ -215,6 +215,8 @@ public:
     WindowId SelectionOwner(const std::string& selection);
     std::optional<Point> PointerPosition();
     WindowId Root() const { return m_x->Root(); }
+    // The window manager's work area (_NET_WORKAREA), in screen pixels; empty without one.
+    Rect WorkArea();
     XClient& X() { return *m_x; }
 
     // --- input, through XTEST
