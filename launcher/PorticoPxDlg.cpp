@@ -17,6 +17,7 @@
 #include "platform/Resources.h"
 #include "platform/desktop/CookieJar.h"
 #include "platform/desktop/DesktopHotkey.h"
+#include "platform/desktop/Pixbuf.h"
 #include "platform/desktop/TrayIcon.h"
 #include "platform/desktop/WebView.h"
 #include "platform/desktop/WindowHotkey.h"
@@ -160,10 +161,8 @@ void CPortico_PxDlg::SetWindowIcon() {
     if (!icon) {
         return;
     }
-    const platform::GObjectPtr<GdkPixbufLoader> loader(gdk_pixbuf_loader_new());
-    if (gdk_pixbuf_loader_write(loader.get(), icon->Data(), icon->Size(), nullptr) &&
-        gdk_pixbuf_loader_close(loader.get(), nullptr)) {
-        gtk_window_set_icon(Window(), gdk_pixbuf_loader_get_pixbuf(loader.get()));
+    if (const auto picture = platform::DecodePixbuf(icon->Data(), icon->Size())) {
+        gtk_window_set_icon(Window(), picture.get());
     }
 }
 

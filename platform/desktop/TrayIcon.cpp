@@ -9,6 +9,7 @@
 #include "platform/MainLoop.h"
 #include "platform/TrayKind.h"
 #include "platform/desktop/BusSubscription.h"
+#include "platform/desktop/Pixbuf.h"
 #include "platform/desktop/StatusNotifierItem.h"
 #include "platform/desktop/TrayIconContent.h"
 #include "platform/desktop/XEmbedTrayIcon.h"
@@ -21,19 +22,6 @@ constexpr const char* kWatcherPath = "/StatusNotifierWatcher";
 // A watcher answers at once; one that does not is taken at its word of being there, rather
 // than leaving the player without an icon for long.
 constexpr int kHostQuestionTimeoutMs = 3000;
-
-GObjectPtr<GdkPixbuf> DecodePicture(const unsigned char* pngBytes, std::size_t size) {
-    if (pngBytes == nullptr || size == 0) {
-        return nullptr;
-    }
-    GObjectPtr<GdkPixbufLoader> loader(gdk_pixbuf_loader_new_with_type("png", nullptr));
-    if (!loader || !gdk_pixbuf_loader_write(loader.get(), pngBytes, size, nullptr) ||
-        !gdk_pixbuf_loader_close(loader.get(), nullptr)) {
-        return nullptr;
-    }
-    GdkPixbuf* picture = gdk_pixbuf_loader_get_pixbuf(loader.get());
-    return GObjectPtr<GdkPixbuf>(picture != nullptr ? GDK_PIXBUF(g_object_ref(picture)) : nullptr);
-}
 
 }  // namespace
 
@@ -188,7 +176,7 @@ struct TrayIcon::Icon {
 
 TrayIcon::TrayIcon(const unsigned char* pngBytes, std::size_t size, const std::string& tip)
     : m_icon(std::make_unique<Icon>()) {
-    m_icon->content.picture = DecodePicture(pngBytes, size);
+    m_icon->content.picture = DecodePixbuf(pngBytes, size);
     m_icon->content.tip = tip;
     // The kind comes once the session bus has said whether a watcher is there: a moment after
     // the main loop runs, or at once where there is no bus.
