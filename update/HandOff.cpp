@@ -86,9 +86,14 @@ void HandOverToNewerSystemProgram(const AppPaths& paths, const std::string& rawL
     RunningProgramFacts running;
     running.isInstalledCopy =
         platform::IsSameFile(paths.runningExecutable, paths.installedExecutable);
-    running.version = GetFileVersionText(paths.runningExecutable);
     SystemProgramFacts facts;
     facts.present = platform::PathExists(system);
+    // Every other start stays, whatever the versions: their files are read only when they
+    // can matter, as this runs at each start.
+    if (!running.isInstalledCopy || !facts.present) {
+        return;
+    }
+    running.version = GetFileVersionText(paths.runningExecutable);
     facts.isRunningProgram = platform::IsRunningProgram(system);
     // The file that is checked is the file that is read and started.
     const auto checked = platform::ResolveFileOnlyRootOrUserCanChange(system);
